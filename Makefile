@@ -1,0 +1,44 @@
+# The two everyday commands: `make demo` and `make test`. The others are what CI runs as well.
+BUILD    ?= build
+JOBS     ?= $(shell nproc)
+CMAKE_GEN = $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
+
+.PHONY: all deps configure build demo test test32 test-asan test-tsan bench clean windows
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@scripts/demo.sh $(BUILD)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test32:
+	$(MAKE) test BUILD=build-m32 CMAKE_ARGS="-DFX_M32=ON -DFX_WERROR=ON"
+
+test-asan:
+	$(MAKE) test BUILD=build-asan CMAKE_ARGS="-DFX_SANITIZE=address,undefined -DFX_WERROR=ON -DCMAKE_BUILD_TYPE=Debug"
+
+test-tsan:
+	$(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DFX_SANITIZE=thread -DFX_WERROR=ON"
+
+bench: build
+	$(BUILD)/fx_bench
+
+# The 32-bit Windows module (TalmoShimmerbar.dll) and fxhost.exe, cross-built with MinGW-w64.
+WIN_BUILD ?= build-win
+windows:
+	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DFX_BENCH=OFF -DFX_WERROR=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target shimmerbar fxhost
+
+clean:
+	rm -rf build build-m32 build-asan build-tsan build-win

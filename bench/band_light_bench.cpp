@@ -1,0 +1,185 @@
+// The band light on full frames: time per frame and per pixel for the defaults, edge light, every
+// apply mode, the gel modes and both masks, beside a plain copy of the same frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "effect/band_light.h"
+#include "host/host_services.h"
+#include "image/tqx_world.h"
+#include "select/selectrix_mask.h"
+
+namespace {
+
+class BenchHost : public HostServices {
+public:
+    void NotifyEffect(int16_t, int32_t) override {}
+    TQXWorld GetOutputView() override { return TQXWorld(); }
+    bool IsInterlaced() override { return false; }
+    void ReservedG(int32_t) override {}
+    void ReservedH(int32_t, int32_t, int32_t) override {}
+    int32_t GetQualityLevel() override { return 2; }
+    int16_t Progress(int32_t, int32_t) override { return 0; }
+    int16_t ReportError() override { return 0; }
+};
+
+struct Frame {
+    int width, height;
+    std::vector<ArgbPixel> pixels;
+    TQXWorld world;
+    Frame(int w, int h, bool pattern) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels[static_cast<std::size_t>(y) * w + x] =
+                    pattern ? ArgbPixel(static_cast<uint8_t>(255 - (x * 7 + y) % 64), static_cast<uint8_t>(x * 255 / w),
+                                        static_cast<uint8_t>(y * 255 / h), static_cast<uint8_t>((x ^ y) & 255))
+                            : ClearPixel;
+        world.Wrap(static_cast<int16_t>(w), static_cast<int16_t>(h), w * 4, reinterpret_cast<uint8_t*>(pixels.data()),
+                   0);
+    }
+};
+
+// The effect's defaults at full resolution: centre of the frame, Cone Width 100, Center % 5,
+// Shape 0, Intensity 50 %, Apply Mode Add, mix 100 %, Ambient 100, Edge Post Blur 3.
+LightParams DefaultLight(int w, int h)
+{
+    LightParams p;
+    p.centerX = w * 0.5f;
+    p.centerY = h * 0.5f;
+    p.direction = 30.0f;
+    p.edgeDirection = 30.0f;
+    p.coneHalfWidth = 50.0f;
+    p.centerFraction = 0.05f;
+    p.shape = 0.0f;
+    p.falloffDistance = 100.0f;
+    p.edgeChannel = EdgeChannel::Luma;
+    p.edgePostBlur = 3.0f;
+    return p;
+}
+
+LightBlendParams DefaultBlend()
+{
+    LightBlendParams b;
+    b.lightColor = WhitePixel;
+    b.ambient = 100.0f;
+    b.intensity = 128.0f;
+    b.applyMode = 12;
+    b.mix = 256.0f;
+    return b;
+}
+
+void SetPixelCounters(benchmark::State& state, int w, int h)
+{
+    state.counters["px"] = static_cast<double>(w) * h;
+    state.counters["s_per_px"] =
+        benchmark::Counter(static_cast<double>(w) * h, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
+void RenderLoop(benchmark::State& state, int w, int h, const LightParams& p, const LightBlendParams& b,
+                Frame* gel = nullptr, bool masks = false)
+{
+    BenchHost host;
+    Frame in(w, h, true);
+    Frame out(w, h, false);
+    SelectrixMask selection(0, static_cast<int32_t>(SelectrixKind::Luma), 40.0f, 200.0f, BlackPixel, &in.world);
+    SelectrixMask region;
+    region.InitRegion(0, 2, h * 0.1f, w * 0.1f, h * 0.9f, w * 0.9f, 40.0f, &in.world);
+    selection.Prepare(0);
+    region.Prepare(0);
+    SelectrixMask* list[2] = {&selection, &region};
+    for (auto _ : state) {
+        BandLight light(&host, &in.world, &out.world, p, b, gel ? &gel->world : &in.world, SampleMode::Bilinear,
+                        masks ? list : nullptr, masks ? 2 : 0);
+        light.Render();
+        benchmark::DoNotOptimize(out.pixels.data());
+    }
+    SetPixelCounters(state, w, h);
+}
+
+void BM_CopyFrame(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Frame in(w, h, true);
+    Frame out(w, h, false);
+    for (auto _ : state) {
+        in.world.CopyTo(out.world);
+        benchmark::DoNotOptimize(out.pixels.data());
+    }
+    SetPixelCounters(state, w, h);
+}
+
+void BM_BandLightDefaults(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    RenderLoop(state, w, h, DefaultLight(w, h), DefaultBlend());
+}
+
+void BM_BandLightEdges(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    LightParams p = DefaultLight(w, h);
+    p.edgeIntensity = 100.0f;
+    p.edgePreBlur = 2.0f;
+    RenderLoop(state, w, h, p, DefaultBlend());
+}
+
+void BM_BandLightMode(benchmark::State& state)
+{
+    const int w = 1920, h = 1080;
+    LightBlendParams b = DefaultBlend();
+    b.applyMode = static_cast<int32_t>(state.range(0));
+    b.mix = 200.0f;    // partial mix and ambient: the mixed blender with every step
+    b.ambient = 60.0f;
+    LightParams p = DefaultLight(w, h);
+    p.coneHalfWidth = 400.0f;  // a wide band, so that most of the frame is lit
+    RenderLoop(state, w, h, p, b);
+}
+
+void BM_BandLightDirectMode(benchmark::State& state)
+{
+    const int w = 1920, h = 1080;
+    LightBlendParams b = DefaultBlend();
+    b.applyMode = static_cast<int32_t>(state.range(0));
+    LightParams p = DefaultLight(w, h);
+    p.coneHalfWidth = 400.0f;
+    RenderLoop(state, w, h, p, b);
+}
+
+void BM_BandLightGel(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    Frame gel(w, h, true);
+    LightBlendParams b = DefaultBlend();
+    b.gelMode = static_cast<GelMode>(state.range(0));
+    b.applyMode = 0;
+    LightParams p = DefaultLight(w, h);
+    p.coneHalfWidth = 400.0f;
+    RenderLoop(state, w, h, p, b, &gel);
+}
+
+void BM_BandLightMasks(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    LightParams p = DefaultLight(w, h);
+    p.coneHalfWidth = 400.0f;
+    RenderLoop(state, w, h, p, DefaultBlend(), nullptr, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CopyFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightDefaults)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightEdges)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightDirectMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightGel)
+    ->Args({1, 1920, 1080})
+    ->Args({2, 1920, 1080})
+    ->Args({3, 1920, 1080})
+    ->Args({4, 1920, 1080})
+    ->Args({1, 3840, 2160})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightMasks)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);

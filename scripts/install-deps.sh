@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Checks for the Debian packages the build needs; installs the missing ones when run as root.
+set -euo pipefail
+need=(cmake ninja-build g++ g++-multilib googletest libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
+      libpng-dev:i386 zlib1g-dev:i386)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them (as root: scripts/install-deps.sh), then run make again." >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

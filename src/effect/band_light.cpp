@@ -1,0 +1,454 @@
+#include "effect/band_light.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "effect/light_math.h"
+#include "effect/shape_curve.h"
+#include "filters/edge_light_filter.h"
+#include "filters/int_plane.h"
+#include "filters/masked_box_blur.h"
+#include "host/host_services.h"
+#include "host/messages.h"
+#include "image/pixel_math.h"
+#include "image/tqx_world.h"
+#include "memory_exception.h"
+#include "select/selectrix_mask.h"
+
+namespace {
+
+// pi / 180 as a float32, the factor the light turns degrees into radians with.
+constexpr float kRadiansPerDegree = 0.017453292f;
+
+// Luma of a gel pixel weighted by its alpha (0..65280).
+inline int64_t GelLuma(const ArgbPixel& p)
+{
+    uint32_t l = static_cast<uint32_t>(Luma(p));
+    if (p.alpha < 255)
+        l = (((p.alpha * l) >> 8) * 32897u) >> 15;
+    return l;
+}
+
+// T[i] + ((f x (T[i + 1] - T[i])) >> 8) with i = v >> 8, f = v & 255 (v >= 0).
+inline int32_t Interpolate(const int32_t* table, int32_t v)
+{
+    const int32_t i = v >> 8;
+    const int32_t f = v & 255;
+    return table[i] + ((f * (table[i + 1] - table[i])) >> 8);
+}
+
+// The gel row offset (24.8) of a distance across the band: (a x (gelScale >> 4)) >> 12 for
+// |a| < 2^19, else trunc(a / 65536 x gelScale). Widened, as the product passes 32 bits for narrow
+// bands on tall gels.
+inline int64_t GelOffset(int64_t across, int32_t gelScale)
+{
+    if (std::llabs(across) < 524288)
+        return (across * (gelScale >> 4)) >> 12;
+    return TruncToInt32(static_cast<long double>(across) / 65536.0L * gelScale);
+}
+
+}  // namespace
+
+BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld* outputWorld, LightParams params,
+                     LightBlendParams blend, TQXWorld* gelWorldIn, SampleMode sampleModeIn, SelectrixMask** maskList,
+                     int32_t maskCountIn)
+    : LightRenderer(hostServices, inputWorld, outputWorld, blend, sampleModeIn, gelWorldIn)
+{
+    centerY = params.centerY;
+    centerX = params.centerX;
+    coneHalfWidth = params.coneHalfWidth;
+    centerFraction = params.centerFraction;
+    shape = params.shape;
+    edgeChannel = params.edgeChannel;
+    edgeDirection = params.edgeDirection;
+    edgeIntensity = params.edgeIntensity;
+    edgeThreshold = params.edgeThreshold;
+    edgePreBlur = params.edgePreBlur;
+    edgePostBlur = params.edgePostBlur;
+    viewEdgesOnly = params.viewEdgesOnly;
+    maskCount = maskList == nullptr ? 0 : std::clamp<int32_t>(maskCountIn, 0, kMaxMasks);
+    directionRadians = RoundToFloat(static_cast<long double>(params.direction) * kRadiansPerDegree);
+    try {
+        // trunc(edgeIntensity x (40 x postBlur / input width + 1)); a layer without width adds nothing.
+        edgeStrength = width > 0 ? TruncToInt32(static_cast<long double>(edgeIntensity) *
+                                                (40.0L * edgePostBlur / width + 1.0L))
+                                 : 0;
+        sinDir = RoundToFloat(std::sin(static_cast<long double>(directionRadians)));
+        cosDir = RoundToFloat(std::cos(static_cast<long double>(directionRadians)));
+
+        // The soft edge stays at least 2 pixels wide whenever the band is.
+        innerHalfWidth = RoundToFloat(static_cast<long double>(coneHalfWidth) * centerFraction);
+        if (static_cast<long double>(coneHalfWidth) - innerHalfWidth < 2.0L)
+            innerHalfWidth = RoundToFloat(std::max(static_cast<long double>(coneHalfWidth) - 2.0L, 0.0L));
+        innerHalfWidth256 = TruncToInt32(256.0L * innerHalfWidth);
+        outerHalfWidth256 = TruncToInt32(256.0L * coneHalfWidth);
+        softWidth256 = SaturateToInt32(int64_t{outerHalfWidth256} - innerHalfWidth256);
+
+        if (host->GetQualityLevel() != 2) {
+            centerX = RoundToFloat(centerX - 0.5L);
+            centerY = RoundToFloat(centerY - 0.5L);
+        }
+        std::copy(maskList, maskList + maskCount, masks);
+
+        if (params.falloffDistance < 100.0f) {
+            const long double f = params.falloffDistance;
+            const long double length = 1.0L + output->width * (f * f + f) / 640.0L;
+            if (length < 8388608.0L) {
+                falloffLength = TruncToInt32(256.0L * length);
+                falloffOn = 1;
+                // The farthest corner behind the centre; none behind: no falloff.
+                const long double corners[4][2] = {{0, 0}, {0, static_cast<long double>(height)},
+                                                   {static_cast<long double>(width), static_cast<long double>(height)},
+                                                   {static_cast<long double>(width), 0}};
+                long double m = -HUGE_VALL;
+                for (const auto& corner : corners) {
+                    const long double behind = -(corner[0] - centerX) * cosDir - (corner[1] - centerY) * sinDir;
+                    m = std::max(m, behind);
+                }
+                if (m < 0.0L)
+                    falloffOn = 0;
+                else
+                    falloffCount = std::min(TruncToInt32(m), TruncToInt32(length)) + 2;
+            }
+        }
+
+        if (edgeIntensity != 0.0f) {
+            edgeMap = FxNew<IntPlane>(height, width, host->IsInterlaced(), true);
+            edgesOn = 1;
+            edgesFromAlpha = edgeChannel == EdgeChannel::Alpha;
+        }
+
+        // Row spans. The ends are clamped into [-1, width] before the conversion: at directions such
+        // as 180 or 360 degrees the float32 sine is not exactly 0, the crossing column lies millions of
+        // pixels away, and the row is simply unlit.
+        for (int32_t y = 0; y < height; ++y) {
+            const long double dy = static_cast<long double>(y) - centerY;
+            int32_t start = -1, end = -1;
+            uint8_t lit = 0;
+            if (coneHalfWidth <= 0.0f) {
+                // unlit
+            } else if (sinDir == 0.0f) {
+                if (std::fabs(dy) <= coneHalfWidth + 1.0L) {
+                    start = 0;
+                    end = width;
+                    lit = 1;
+                }
+            } else {
+                const long double xc = dy * cosDir / sinDir + centerX;
+                const long double w = (coneHalfWidth + 1.0L) / std::fabs(static_cast<long double>(sinDir));
+                const long double lo = std::clamp<long double>(std::max(xc - w, 0.0L), -1.0L, width);
+                const long double hi = std::clamp<long double>(std::min(xc + w, static_cast<long double>(width)), -1.0L,
+                                                               width);
+                if (lo == lo && hi == hi) {
+                    start = static_cast<int32_t>(lo);
+                    end = static_cast<int32_t>(hi);
+                    lit = start < width && end >= 0;
+                }
+            }
+            spanStart[y] = start;
+            spanEnd[y] = end;
+            rowLit[y] = lit;
+        }
+
+        const std::size_t cols = static_cast<std::size_t>(std::max<int32_t>(width, 0));
+        columnCos = FxNewArray<int32_t>(cols);
+        columnSin = FxNewArray<int32_t>(cols);
+        for (int32_t x = 0; x < width; ++x) {
+            const long double dx = static_cast<long double>(x) - centerX;
+            columnSin[x] = TruncToInt32(sinDir * dx * 256.0L);
+            columnCos[x] = TruncToInt32(dx * cosDir * 256.0L);
+        }
+
+        // No cone, no lit row: nothing reads the gel scale then.
+        gelScale = coneHalfWidth > 0.0f ? TruncToInt32(static_cast<long double>(gelHalfHeight) / coneHalfWidth * 65536.0L)
+                                        : 0;
+
+        shapeTableHandle = FxNew<LookupTable>();
+        shapeTableHandle->count = kShapeCount;
+        shapeTableHandle->capacity = kShapeCount + 2;
+        shapeTableHandle->filled = 1;
+        shapeTableHandle->data = shapeTable;
+        if (falloffOn) {
+            falloffTable = FxNewArray<int32_t>(static_cast<std::size_t>(falloffCount) + 2);
+            falloffTableHandle = FxNew<LookupTable>();
+            falloffTableHandle->count = falloffCount;
+            falloffTableHandle->capacity = falloffCount + 2;
+            falloffTableHandle->filled = 1;
+            falloffTableHandle->data = falloffTable;
+        }
+        BuildShapeTables();
+
+        if (softWidth256 > 0 && softWidth256 < 0x40000) {
+            const int32_t den = softWidth256;
+            profileShift = den < 0x4000 ? 16 : den < 0x10000 ? 14 : 12;
+            profileDivisor = static_cast<uint32_t>(den < 0x4000 ? den : den < 0x10000 ? (den + 3) >> 2 : (den + 15) >> 4);
+            profileDivide = ExactDivider(profileDivisor);
+        }
+    } catch (...) {
+        ReleaseTables();
+        throw;
+    }
+
+    // The intensity loop: gel branch, edges, edges into alpha, falloff.
+    static constexpr IntensityRowFn kRows[2][2][2][2] = {
+        {{{&BandLight::IntensityRow<false, false, false, false>, &BandLight::IntensityRow<false, false, false, true>},
+          {&BandLight::IntensityRow<false, false, true, false>, &BandLight::IntensityRow<false, false, true, true>}},
+         {{&BandLight::IntensityRow<false, true, false, false>, &BandLight::IntensityRow<false, true, false, true>},
+          {&BandLight::IntensityRow<false, true, true, false>, &BandLight::IntensityRow<false, true, true, true>}}},
+        {{{&BandLight::IntensityRow<true, false, false, false>, &BandLight::IntensityRow<true, false, false, true>},
+          {&BandLight::IntensityRow<true, false, true, false>, &BandLight::IntensityRow<true, false, true, true>}},
+         {{&BandLight::IntensityRow<true, true, false, false>, &BandLight::IntensityRow<true, true, false, true>},
+          {&BandLight::IntensityRow<true, true, true, false>, &BandLight::IntensityRow<true, true, true, true>}}},
+    };
+    intensityRowFn = kRows[gelMode == GelMode::LumaGel][edgesOn != 0][edgesFromAlpha != 0][falloffOn != 0];
+}
+
+BandLight::~BandLight()
+{
+    ReleaseTables();
+}
+
+void BandLight::ReleaseTables()
+{
+    FxDeleteArray(columnSin);
+    columnSin = nullptr;
+    FxDeleteArray(columnCos);
+    columnCos = nullptr;
+    FxDelete(edgeMap);
+    edgeMap = nullptr;
+    FxDelete(shapeTableHandle);
+    shapeTableHandle = nullptr;
+    FxDelete(falloffTableHandle);
+    falloffTableHandle = nullptr;
+    FxDeleteArray(falloffTable);
+    falloffTable = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shape curve
+
+void BandLight::BuildShapeTables()
+{
+    FillShapeTable(shapeTable, shape, shapeKnots);
+    if (falloffOn)
+        FillFalloffTable(falloffTable, falloffCount, falloffLength, shape, shapeKnots);
+}
+
+int32_t BandLight::ShapeValue(float t) const
+{
+    return ShapeDirectValue(shape, t, shapeKnots);
+}
+
+int32_t BandLight::SplineShapeValue(float t) const
+{
+    return ::SplineShapeValue(t, shapeKnots);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render pass
+
+void BandLight::BuildEdgeMap()
+{
+    TQXWorld* source = input;
+    Rect bounds;
+    input->GetBounds(bounds);
+    TQXWorld blurred;
+    if (edgePreBlur != 0.0f && !bounds.IsEmpty()) {
+        blurred.Allocate(bounds);
+        if (blurred.pixels == nullptr) {
+            // The edges then come from the unblurred input, and the frame reports the failure.
+            AlertOutOfMemory();
+            status = -108;
+        } else {
+            const int32_t radius = TruncToInt32(128.0L * edgePreBlur);  // 1/256 pixel: half the pre-blur
+            MaskedBoxBlur(host, input, &blurred, input, radius, radius, SelectrixSettings(), 0.0f,
+                          host->IsInterlaced(), 0);
+            source = &blurred;
+        }
+    }
+    {
+        EdgeLightFilter filter(host, source, output, 0, 0, edgeChannel, edgeDirection, edgeIntensity, edgeThreshold,
+                               edgePreBlur, edgePostBlur, edgeMap);
+        filter.Run();
+    }
+    edgeMap->ApplyThreshold(64, TruncToInt32(6.4L * edgeThreshold), ThresholdKind::Negative);
+    if (edgePostBlur != 0.0f)
+        edgeMap->BoxBlur(edgePostBlur);
+}
+
+void BandLight::Render()
+{
+    if (edgeIntensity != 0.0f) {
+        BuildEdgeMap();
+        // A stop answer inside the edge filter ends the frame here, not just the filter.
+        if (host->lastError != 0)
+            return;
+        if (viewEdgesOnly) {
+            edgeMap->WriteGrey(output, TruncToInt32(edgeIntensity));
+            return;
+        }
+    } else if (viewEdgesOnly) {
+        Rect bounds;
+        output->FillRect(output->GetBounds(bounds), BlackPixel);
+        return;
+    }
+    for (int32_t y = 0; y < blendHeight; ++y) {
+        if (y % 64 == 0 && host->Progress(0, 0) != 0)
+            return;
+        RenderRow(y);
+        if (host->Progress(0, 0) != 0)
+            return;
+    }
+}
+
+void BandLight::RenderRow(int32_t y)
+{
+    int32_t* intensities = intensityRow;
+    if (rowLit[y]) {
+        ComputeIntensityRow(y, intensities);
+        if (gelMode == GelMode::LumaMatte)
+            ApplyLumaMatte(y, intensities);
+    }
+    if (mixedPath)
+        BlendRowMixed(y, intensities);
+    else
+        BlendRowDirect(y, intensities);
+    if (edgesFromAlpha && rowLit[y])
+        AddEdgeAlpha(y);
+}
+
+void BandLight::AddEdgeAlpha(int32_t y)
+{
+    const int32_t start = std::clamp(spanStart[y], 0, blendWidth);
+    const int32_t end = std::clamp(spanEnd[y], start, blendWidth);
+    ArgbPixel* out = RowAt(*output, y);
+    const int32_t* e = edgeMap->Row(y);
+    for (int32_t x = start; x < end; ++x) {
+        const int64_t a = out[x].alpha + ((int64_t{edgeStrength} * e[x]) >> 6);
+        out[x].alpha = static_cast<uint8_t>(std::clamp<int64_t>(a, 0, 255));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Intensity rows
+
+int32_t BandLight::ShapeFactor(int32_t c) const
+{
+    // 0 < num < den: the shifted numerators stay below 2^30, and a rounded-up divisor keeps k below
+    // 65536 (index 1023 at most).
+    //   den < 2^14:          k = (num << 16) / den
+    //   2^14 <= den < 2^16:  k = (num << 14) / ((den + 3) >> 2)
+    //   2^16 <= den < 2^18:  k = (num << 12) / ((den + 15) >> 4)
+    //   wider:               k = trunc(num x 65536.0 / den)
+    // The first three divide by a divisor fixed for the frame (profileDivide, exact).
+    const int32_t num = outerHalfWidth256 - c;
+    const int32_t den = softWidth256;
+    int32_t k;
+    if (den < 0x40000)
+        k = static_cast<int32_t>(profileDivide(static_cast<uint32_t>(num) << profileShift));
+    else
+        k = TruncToInt32(num * 65536.0L / den);
+    return Interpolate(shapeTable, 4 * k);
+}
+
+void BandLight::ComputeIntensityRow(int32_t y, int32_t* intensities)
+{
+    (this->*intensityRowFn)(y, intensities);
+}
+
+template <bool kLumaGel, bool kEdges, bool kEdgeAlpha, bool kFalloff>
+void BandLight::IntensityRow(int32_t y, int32_t* intensities)
+{
+    const float dy = RoundToFloat(static_cast<long double>(y) - centerY);
+    const int64_t rowAcross = TruncToInt32(cosDir * static_cast<long double>(dy) * 256.0L);
+    const int64_t rowAlong = TruncToInt32(sinDir * static_cast<long double>(dy) * 256.0L);
+    const int32_t start = spanStart[y];
+    const int32_t end = spanEnd[y];
+    int32_t* edges = kEdges ? edgeMap->Row(y) : nullptr;
+    const int64_t base = intensity;
+    const int32_t inner = innerHalfWidth256;
+    const int32_t outer = outerHalfWidth256;
+
+    for (int32_t x = start; x < end; ++x) {
+        int64_t i = base;
+        int64_t e = 0;
+        if constexpr (kEdges) {
+            e = edges[x];
+            // Luma Gel adds the edge value itself; the other modes scale it by the edge strength.
+            i += kLumaGel ? e : (int64_t{edgeStrength} * e) >> 6;
+            i = SaturateToInt32(i);
+        }
+        if constexpr (kFalloff) {
+            const int64_t behind = -(columnCos[x] + rowAlong);
+            if (behind > falloffLength) {
+                intensities[x] = 0;
+                if constexpr (kEdgeAlpha)
+                    edges[x] = 0;
+                continue;
+            }
+            if (behind > 0) {
+                int64_t f;
+                if constexpr (kLumaGel) {
+                    const float t = RoundToFloat(static_cast<long double>(falloffLength - behind) / falloffLength);
+                    f = ShapeValue(t);
+                } else {
+                    f = Interpolate(falloffTable, static_cast<int32_t>(std::min<int64_t>(behind, int64_t{falloffCount} << 8)));
+                }
+                i = (i * f) >> 16;
+                if constexpr (kEdgeAlpha)
+                    e = (f * e) >> 16;
+            }
+        }
+        const int64_t across = rowAcross - columnSin[x];
+        const int64_t c = across < 0 ? -across : across;
+        int64_t value;
+        if (c <= inner) {
+            value = i;
+        } else if (c >= outer) {
+            value = 0;
+            if constexpr (kEdgeAlpha)
+                e = 0;
+        } else {
+            const int64_t s = ShapeFactor(static_cast<int32_t>(c));
+            value = (i * s) >> 16;
+            // Kept on purpose: Luma Gel leaves the edge value unshaped in the soft zone.
+            if constexpr (kEdgeAlpha && !kLumaGel)
+                e = (e * s) >> 16;
+        }
+        if constexpr (kLumaGel) {
+            // A zero intensity stays zero whatever the gel says; skip the sample then.
+            if (value != 0 || (kEdgeAlpha && e != 0)) {
+                const int64_t g = GelOffset(c, gelScale);
+                const ArgbPixel p = gelSampler->Sample(SaturateToInt32(gelCenterY + g), gelCenterX);
+                const int64_t l = GelLuma(p);
+                value = (l * value) >> 16;
+                if constexpr (kEdgeAlpha)
+                    e = (l * e) >> 16;
+            }
+        }
+        intensities[x] = SaturateToInt32(value);
+        if constexpr (kEdgeAlpha)
+            edges[x] = SaturateToInt32(e);
+    }
+
+    // Whole rows, span or not; the row length is passed so that a mask of another width never
+    // reads or writes past the row.
+    for (int32_t m = 0; m < maskCount; ++m) {
+        masks[m]->MultiplyWeightRow(intensities, y, width);
+        if constexpr (kEdgeAlpha)
+            masks[m]->MultiplyWeightRow(edges, y, width);
+    }
+}
+
+void BandLight::FillGelRow(ArgbPixel* gelRow, int32_t y)
+{
+    const float dy = RoundToFloat(static_cast<long double>(y) - centerY);
+    const int64_t rowAcross = TruncToInt32(cosDir * static_cast<long double>(dy) * 256.0L);
+    const int32_t start = spanStart[y];
+    const int32_t end = spanEnd[y];
+    for (int32_t x = start; x < end; ++x) {
+        const int64_t g = GelOffset(rowAcross - columnSin[x], gelScale);
+        gelRow[x] = gelSampler->Sample(SaturateToInt32(gelCenterY + g), gelCenterX);
+    }
+}

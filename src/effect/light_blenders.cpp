@@ -1,0 +1,343 @@
+#include "effect/light_blenders.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <utility>
+
+#include "composite/hsl_color.h"
+#include "effect/light_math.h"
+#include "effect/light_renderer.h"
+#include "image/tqx_world.h"
+
+namespace {
+
+constexpr int32_t kNormal = static_cast<int32_t>(ApplyMode::Normal);
+constexpr int32_t kLightness = static_cast<int32_t>(ApplyMode::Lightness);
+constexpr int32_t kTransparency = static_cast<int32_t>(ApplyMode::Transparency);
+constexpr int32_t kOpacity = static_cast<int32_t>(ApplyMode::Opacity);
+constexpr int32_t kModeCount = 23;
+
+// The whole-number lightness (max + min) >> 1 of a colour.
+inline int32_t IntLightness(const ArgbPixel& p)
+{
+    return (std::max({p.red, p.green, p.blue}) + std::min({p.red, p.green, p.blue})) >> 1;
+}
+
+// The source's hue and saturation at the given lightness.
+inline ArgbPixel WithLightness(const ArgbPixel& source, int32_t lightness)
+{
+    HslColor hsl;
+    hsl.FromPixel(source);
+    hsl.lightness = static_cast<float>(lightness);
+    ArgbPixel m;
+    hsl.ToPixel(m);
+    return m;
+}
+
+inline ArgbPixel Dim(const ArgbPixel& s, int32_t k)
+{
+    return ArgbPixel(s.alpha, static_cast<uint8_t>((s.red * k) >> 8), static_cast<uint8_t>((s.green * k) >> 8),
+                     static_cast<uint8_t>((s.blue * k) >> 8));
+}
+
+// base weighted toward value by w, per colour channel, with the given alpha.
+inline ArgbPixel WeightedRgb(const ArgbPixel& base, const ArgbPixel& value, int32_t w, uint8_t alpha)
+{
+    return ArgbPixel(alpha, static_cast<uint8_t>(Weighted(base.red, value.red, w)),
+                     static_cast<uint8_t>(Weighted(base.green, value.green, w)),
+                     static_cast<uint8_t>(Weighted(base.blue, value.blue, w)));
+}
+
+// Transparency lowers and Opacity raises the alpha by the intensity; the colour stays.
+template <int32_t Mode>
+inline ArgbPixel AlphaStep(const ArgbPixel& s, int32_t i)
+{
+    ArgbPixel r = s;
+    if (i != 0) {
+        const int64_t a = Mode == kTransparency ? int64_t{s.alpha} - i : int64_t{s.alpha} + i;
+        r.alpha = static_cast<uint8_t>(std::clamp<int64_t>(a, 0, 255));
+    }
+    return r;
+}
+
+// Blender A: constant light, ambient and mix.
+template <int32_t Mode>
+void LightSpan(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out, const int32_t* intensities,
+               const LightKernelParams& k)
+{
+    const ArgbPixel light = k.light;
+    [[maybe_unused]] const int32_t lightLightness = IntLightness(light);
+    for (; in < inEnd; ++in, ++out, ++intensities) {
+        const ArgbPixel s = *in;
+        const int32_t i = *intensities;
+        ArgbPixel r;
+        if constexpr (Mode == kTransparency || Mode == kOpacity) {
+            *out = AlphaStep<Mode>(s, i);  // no ambient, no mix, no fix-up
+            continue;
+        } else if constexpr (Mode == kLightness) {
+            ArgbPixel m = WithLightness(s, lightLightness);
+            if (k.mix < 256)
+                m = WeightedRgb(light, m, k.mix, m.alpha);
+            r = WeightedRgb(Dim(s, k.ambientFactor), m, std::min(i, 256), s.alpha);
+        } else if constexpr (HasLightKernel(Mode)) {
+            BlendLightPixel<static_cast<ApplyMode>(Mode)>(&r, &s, i, k);
+        } else {
+            // Normal: the mix does not enter.
+            r = WeightedRgb(Dim(s, k.ambientFactor), light, std::min(i, 256), s.alpha);
+        }
+        if (i != 0 && s.alpha < 255)
+            FixTransparentColor(&r, i, s.alpha, light);
+        *out = r;
+    }
+}
+
+// Blender B: a colour per pixel; its alpha scales the intensity, written back.
+template <int32_t Mode>
+void GelSpan(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out, int32_t* intensities,
+             const ArgbPixel* colours, const LightKernelParams& k)
+{
+    for (; in < inEnd; ++in, ++out, ++intensities, ++colours) {
+        const ArgbPixel s = *in;
+        const ArgbPixel g = *colours;
+        int32_t i = *intensities;
+        if (g.alpha < 255) {
+            i = SaturateToInt32((int64_t{g.alpha} * i) >> 8);
+            *intensities = i;
+        }
+        ArgbPixel r;
+        if constexpr (HasLightKernel(Mode)) {
+            BlendGelPixel<static_cast<ApplyMode>(Mode)>(&r, &s, i, g, k);
+        } else {
+            ArgbPixel c = g;
+            int32_t w = i;
+            BrightenGelColor(c, w);
+            if constexpr (Mode == kLightness) {
+                ArgbPixel m = WithLightness(s, IntLightness(c));
+                if (k.mix < 256)
+                    m = WeightedRgb(c, m, k.mix, m.alpha);
+                r = WeightedRgb(Dim(s, k.ambientFactor), m, w, s.alpha);
+            } else {
+                // Normal, and Transparency, Opacity and unknown modes with it.
+                r = WeightedRgb(Dim(s, k.ambientFactor), c, w, s.alpha);
+            }
+        }
+        if (i != 0 && s.alpha < 255)
+            FixTransparentColor(&r, i, s.alpha, g);  // the colour before brightening
+        *out = r;
+    }
+}
+
+// Blender C: constant light weighted by the intensity alone.
+template <int32_t Mode>
+void DirectSpan(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out, const int32_t* intensities,
+                const LightKernelParams& k)
+{
+    const ArgbPixel light = k.light;
+    [[maybe_unused]] const int32_t lightLightness = IntLightness(light);
+    for (; in < inEnd; ++in, ++out, ++intensities) {
+        const ArgbPixel s = *in;
+        const int32_t i = *intensities;
+        ArgbPixel r;
+        if constexpr (Mode == kTransparency || Mode == kOpacity) {
+            *out = AlphaStep<Mode>(s, i);
+            continue;
+        } else if constexpr (Mode == kLightness) {
+            r = WeightedRgb(s, WithLightness(s, lightLightness), std::min(i, 256), s.alpha);
+        } else if constexpr (HasLightKernel(Mode)) {
+            BlendDirectPixel<static_cast<ApplyMode>(Mode)>(&r, &s, i, light);
+        } else {
+            r = WeightedRgb(s, light, std::min(i, 256), s.alpha);
+        }
+        if (i != 0 && s.alpha < 255)
+            FixTransparentColor(&r, i, s.alpha, light);
+        *out = r;
+    }
+}
+
+template <std::size_t... I>
+constexpr std::array<LightSpanFn, sizeof...(I)> MakeLightSpans(std::index_sequence<I...>)
+{
+    return {&LightSpan<static_cast<int32_t>(I)>...};
+}
+template <std::size_t... I>
+constexpr std::array<GelSpanFn, sizeof...(I)> MakeGelSpans(std::index_sequence<I...>)
+{
+    return {&GelSpan<static_cast<int32_t>(I)>...};
+}
+template <std::size_t... I>
+constexpr std::array<LightSpanFn, sizeof...(I)> MakeDirectSpans(std::index_sequence<I...>)
+{
+    return {&DirectSpan<static_cast<int32_t>(I)>...};
+}
+
+constexpr auto kLightSpans = MakeLightSpans(std::make_index_sequence<kModeCount>{});
+constexpr auto kGelSpans = MakeGelSpans(std::make_index_sequence<kModeCount>{});
+constexpr auto kDirectSpans = MakeDirectSpans(std::make_index_sequence<kModeCount>{});
+
+// The one place where an apply mode outside the popup's items becomes Normal.
+constexpr int32_t SpanModeIndex(int32_t mode)
+{
+    return mode >= 0 && mode < kModeCount ? mode : kNormal;
+}
+
+}  // namespace
+
+LightSpanFn LightSpanBlender(int32_t mode)
+{
+    return kLightSpans[SpanModeIndex(mode)];
+}
+
+GelSpanFn GelSpanBlender(int32_t mode)
+{
+    return kGelSpans[SpanModeIndex(mode)];
+}
+
+LightSpanFn DirectSpanBlender(int32_t mode)
+{
+    return kDirectSpans[SpanModeIndex(mode)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// LightRenderer's blenders and row drivers
+
+void FixTransparentGelPixel(ArgbPixel* result, const int32_t* weight, const ArgbPixel* source,
+                            const ArgbPixel* colour)
+{
+    FixTransparentColor(result, *weight, source->alpha, *colour);
+}
+
+void LightRenderer::FixTransparentPixel(ArgbPixel* result, const int32_t* weight, const ArgbPixel* source) const
+{
+    FixTransparentColor(result, *weight, source->alpha, lightColor);
+}
+
+void LightRenderer::BlendLightSpan(const ArgbPixel* inStart, const ArgbPixel* inEnd, ArgbPixel* outStart,
+                                   const int32_t* intensities) const
+{
+    const LightKernelParams k{lightColor, ambientFactor, mixInt};
+    LightSpanBlender(applyMode)(inStart, inEnd, outStart, intensities, k);
+}
+
+void LightRenderer::BlendGelSpan(const ArgbPixel* inStart, const ArgbPixel* inEnd, ArgbPixel* outStart,
+                                 int32_t* intensities, const ArgbPixel* colours) const
+{
+    const LightKernelParams k{lightColor, ambientFactor, mixInt};
+    GelSpanBlender(applyMode)(inStart, inEnd, outStart, intensities, colours, k);
+}
+
+void LightRenderer::BlendGelSpanFromWorld(const ArgbPixel* inStart, const ArgbPixel* inEnd, ArgbPixel* outStart,
+                                          int32_t* intensities, int32_t y) const
+{
+    const LightKernelParams k{lightColor, ambientFactor, mixInt};
+    const GelSpanFn blend = GelSpanBlender(applyMode);
+    const int32_t start = spanStart[y];
+    const int32_t count = static_cast<int32_t>(inEnd - inStart);
+    // Columns (and rows) the matte does not cover take ClearPixel colours.
+    const bool rowIn = gelWorld != nullptr && gelWorld->pixels != nullptr && y < gelWorld->height;
+    const int32_t covered = rowIn ? std::clamp<int32_t>(gelWorld->width - start, 0, count) : 0;
+    if (covered > 0)
+        blend(inStart, inStart + covered, outStart, intensities, RowAt(*gelWorld, y) + start, k);
+    if (covered < count && clearRow != nullptr)
+        blend(inStart + covered, inEnd, outStart + covered, intensities + covered, clearRow, k);
+}
+
+namespace {
+
+// The lit span of row y inside [0, width]. The light never produces another, but nothing past
+// the row may be written whatever the spans hold.
+inline void SpanInRow(const LightRenderer& r, int32_t y, int32_t width, int32_t& start, int32_t& end)
+{
+    assert(r.spanStart[y] >= 0 && r.spanStart[y] <= r.spanEnd[y] && r.spanEnd[y] <= r.width);
+    start = std::clamp(r.spanStart[y], 0, width);
+    end = std::clamp(r.spanEnd[y], start, width);
+}
+
+}  // namespace
+
+void LightRenderer::BlendRowDirect(int32_t y, int32_t* intensities)
+{
+    const int32_t w = blendWidth;
+    const ArgbPixel* in = RowAt(*input, y);
+    ArgbPixel* out = RowAt(*output, y);
+    if (!rowLit[y]) {
+        if (shadowTransparent)
+            FillRow(out, &ClearPixel, w);
+        else
+            CopyRow(in, out, w);
+        return;
+    }
+    int32_t start, end;
+    SpanInRow(*this, y, w, start, end);
+    if (shadowTransparent) {
+        FillRow(out, &ClearPixel, start);
+        FillRow(out + end, &ClearPixel, w - end);
+    } else {
+        CopyRow(in, out, start);
+        CopyRow(in + end, out + end, w - end);
+    }
+    const LightKernelParams k{lightColor, ambientFactor, mixInt};
+    DirectSpanBlender(applyMode)(in + start, in + end, out + start, intensities + start, k);
+    if (shadowTransparent)
+        MultiplyRowAlpha(out + start, intensities + start, end - start);
+}
+
+void LightRenderer::BlendRowMixed(int32_t y, int32_t* intensities)
+{
+    const int32_t w = blendWidth;
+    const ArgbPixel* in = RowAt(*input, y);
+    ArgbPixel* out = RowAt(*output, y);
+    // Outside the light: dimmed by the ambient, or kept; with Shadow Transparent cleared (dimmed
+    // rows) or kept with alpha 0 (undimmed pixels beside the span).
+    auto dim = [&](const ArgbPixel* from, ArgbPixel* to, int32_t count) {
+        if (ambientFactor == 0)
+            CopyAlphaToBlackRow(to, from, count);
+        else
+            ScaleRowColor(from, to, count, ambientFactor);
+    };
+    if (!rowLit[y]) {
+        if (shadowTransparent)
+            FillRow(out, &ClearPixel, w);
+        else if (ambientInUse)
+            dim(in, out, w);
+        else
+            CopyRow(in, out, w);
+        return;
+    }
+    int32_t start, end;
+    SpanInRow(*this, y, w, start, end);
+    if (ambientInUse) {
+        if (shadowTransparent) {
+            FillRow(out, &ClearPixel, start);
+            FillRow(out + end, &ClearPixel, w - end);
+        } else {
+            dim(in, out, start);
+            dim(in + end, out + end, w - end);
+        }
+    } else if (shadowTransparent) {
+        CopyRowClearAlpha(in, out, start);
+        CopyRowClearAlpha(in + end, out + end, w - end);
+    } else {
+        CopyRow(in, out, start);
+        CopyRow(in + end, out + end, w - end);
+    }
+    if (start < end) {
+        if (gelMode == GelMode::Matte) {
+            BlendGelSpanFromWorld(in + start, in + end, out + start, intensities + start, y);
+        } else if (gelMode == GelMode::Gel) {
+            const ArgbPixel* colours = nullptr;
+            if (sampleMode == SampleMode::Resampled && resampledGel != nullptr && resampledGel->pixels != nullptr) {
+                colours = RowAt(*resampledGel, y);
+            } else {
+                ArgbPixel* row = gelColorRow + (wholeFrame ? static_cast<intptr_t>(y) * width : 0);
+                FillGelRow(row, y);
+                colours = row;
+            }
+            BlendGelSpan(in + start, in + end, out + start, intensities + start, colours + start);
+        } else {
+            BlendLightSpan(in + start, in + end, out + start, intensities + start);
+        }
+    }
+    if (shadowTransparent)
+        MultiplyRowAlpha(out + start, intensities + start, end - start);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Conversions shared by the light's set-up code (internal to the effect folder).
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Truncation toward zero into int32, saturating at the ends of the range; a NaN gives 0. The plain
+// conversion is undefined outside the range, and the light's set-up can reach it (huge xc, gelScale).
+inline int32_t TruncToInt32(long double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0L)
+        return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0L)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// An int64 result stored where the light keeps 32 bits: saturated into int32.
+inline int32_t SaturateToInt32(int64_t v)
+{
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// The value rounded to float32 (double) through memory. On the x87 a plain conversion may be kept at
+// extended precision in a register and reused unrounded, so 32-bit builds would see other values
+// than 64-bit ones; the volatile store makes every build use the stored field's value.
+inline float RoundToFloat(long double v)
+{
+    volatile float f = static_cast<float>(v);
+    return f;
+}
+inline double RoundToDouble(long double v)
+{
+    volatile double d = static_cast<double>(v);
+    return d;
+}
+
+// Exact unsigned division by a divisor fixed for the frame, as one 64-bit multiply and shift: for
+// numerators below 2^30 and m = ceil(2^(30 + L) / d) with 2^(L-1) < d <= 2^L, floor(n x m / 2^(30 + L))
+// equals floor(n / d) (Granlund and Montgomery, "Division by invariant integers using
+// multiplication", theorem 4.2: 2^(30 + L) <= m d <= 2^(30 + L) + 2^L). n x m stays below 2^62.
+struct ExactDivider {
+    uint64_t multiplier = 1;
+    int shift = 0;
+
+    ExactDivider() = default;
+    explicit ExactDivider(uint32_t divisor)
+    {
+        int l = 0;
+        while ((uint64_t{1} << l) < divisor)
+            ++l;
+        shift = 30 + l;
+        const uint64_t power = uint64_t{1} << shift;
+        multiplier = power / divisor + (power % divisor != 0 ? 1 : 0);
+    }
+    // n < 2^30.
+    uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>((n * multiplier) >> shift); }
+};

@@ -1,0 +1,314 @@
+#include "filters/box_blur.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "image/tqx_world.h"
+
+namespace {
+
+// How one line is blurred: positions within full - 1 of the output weigh 256, the two at
+// distance full weigh endWeight (0 for a whole radius). Outputs interiorFirst .. interiorLast have
+// their whole window inside the line and use the pass's reciprocal; the others divide the weight
+// present exactly. full = 0 copies the line.
+struct LinePlan
+{
+    int length = 0;
+    int full = 0;
+    int endWeight = 0;
+    int interiorFirst = 0;
+    int interiorLast = -1;
+    bool fractional = false;
+    int32_t reciprocal = 0;
+    int32_t bias = 0;
+};
+
+// Whole radius r: every position within r counts once. A column pass ends its interior one output
+// earlier than a row pass, so that output divides exactly (the passes are not symmetric there).
+LinePlan WholePlan(int length, int radius, bool columnPass)
+{
+    LinePlan p;
+    p.length = length;
+    const int r = std::min(std::max(radius, 0), length / 2);
+    if (length < 2 || r == 0) return p;  // copy
+    p.full = r + 1;
+    p.interiorFirst = r + 1;
+    p.interiorLast = length - r - (columnPass ? 2 : 1);
+    const int32_t count = 2 * r + 1;
+    p.reciprocal = 65536 / count;
+    p.bias = (65536 - p.reciprocal * count) * 255;
+    return p;
+}
+
+// taps n, fraction f: positions within n - 1 weigh 256, those at distance n weigh f.
+LinePlan FractionalPlan(int length, int taps, int fraction, bool columnPass)
+{
+    LinePlan p;
+    p.length = length;
+    const int n = std::min(std::max(taps, 0), length / 2);
+    if (length < 2 || n == 0) return p;  // copy
+    p.fractional = true;
+    p.full = n;
+    p.endWeight = std::clamp(fraction, 0, 255);
+    p.interiorFirst = n + 1;
+    p.interiorLast = length - n - (columnPass ? 2 : 1);
+    const int32_t e = 256 * (2 * n - 1) + 2 * p.endWeight;
+    p.reciprocal = 8388608 / e;
+    p.bias = (8388608 - p.reciprocal * e) * 255;
+    return p;
+}
+
+// Element i of a line: lane 0 of the pixel at base + i x step (a row) or of row i at column x.
+struct RowElements
+{
+    uint8_t* base;
+    std::ptrdiff_t step;
+    uint8_t* operator()(int i) const { return base + i * step; }
+};
+struct ColumnElements
+{
+    uint8_t* const* rows;
+    std::ptrdiff_t offset;
+    uint8_t* operator()(int i) const { return rows[i] + offset; }
+};
+
+// Blurs `lanes` parallel lines at once: lane k of element i is at element(i)[k x LS]. Lanes run
+// innermost so that a whole row of columns is one vectorisable loop. sums holds lanes entries.
+template <int LS, int FixedLanes, class In, class Out>
+void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums)
+{
+    const int lanes = FixedLanes > 0 ? FixedLanes : laneCount;
+    const int length = plan.length;
+    if (plan.full == 0) {
+        for (int i = 0; i < length; ++i) {
+            const uint8_t* s = in(i);
+            uint8_t* d = out(i);
+            for (int k = 0; k < lanes; ++k) d[k * LS] = s[k * LS];
+        }
+        return;
+    }
+    const int t = plan.full;
+    const int32_t a = plan.endWeight;
+    const int32_t g = 256 - a;
+    std::fill(sums, sums + lanes, 0);
+    uint32_t weight = 0;
+    auto add = [&](int i, int32_t w) {
+        if (i < 0 || i >= length || w == 0) return;
+        const uint8_t* v = in(i);
+        for (int k = 0; k < lanes; ++k) sums[k] += w * v[k * LS];
+        weight += static_cast<uint32_t>(w);
+    };
+    auto storeExact = [&](int j) {
+        uint8_t* d = out(j);
+        for (int k = 0; k < lanes; ++k) {
+            const uint32_t q = static_cast<uint32_t>(sums[k]) / weight;
+            d[k * LS] = static_cast<uint8_t>(q > 255u ? 255u : q);
+        }
+    };
+    // Step j - 1 -> j: j + t - 1 goes from the end weight to 256, j + t enters with the end weight,
+    // j - t - 1 leaves and j - t drops from 256 to the end weight.
+    auto step = [&](int j) {
+        add(j + t - 1, g);
+        add(j + t, a);
+        add(j - t - 1, -a);
+        add(j - t, -g);
+    };
+    for (int i = 0; i < t; ++i) add(i, 256);
+    add(t, a);
+    storeExact(0);
+    int j = 1;
+    for (; j < plan.interiorFirst && j < length; ++j) {
+        step(j);
+        storeExact(j);
+    }
+    const int32_t reciprocal = plan.reciprocal, bias = plan.bias;
+    if (plan.fractional) {
+        // A few lanes (one row) keep their sums in locals: byte stores may alias the sums array.
+        int32_t local[FixedLanes > 0 ? FixedLanes : 1];
+        int32_t* acc = FixedLanes > 0 ? local : sums;
+        if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
+        for (; j <= plan.interiorLast; ++j) {
+            const uint8_t* enterFull = in(j + t - 1);
+            const uint8_t* enterEnd = in(j + t);
+            const uint8_t* leaveEnd = in(j - t - 1);
+            const uint8_t* leaveFull = in(j - t);
+            uint8_t* d = out(j);
+            for (int k = 0; k < lanes; ++k) {
+                const int32_t s = acc[k] + g * enterFull[k * LS] + a * enterEnd[k * LS] -
+                                  a * leaveEnd[k * LS] - g * leaveFull[k * LS];
+                acc[k] = s;
+                d[k * LS] = static_cast<uint8_t>((reciprocal * s + bias) >> 23);
+            }
+        }
+        if constexpr (FixedLanes > 0) std::copy(local, local + FixedLanes, sums);
+    } else {
+        // Whole radius r = t - 1: the running sum carries weight 256 per value, so sum >> 8 is the
+        // plain window sum that the 16-bit reciprocal applies to.
+        const int r = t - 1;
+        int32_t local[FixedLanes > 0 ? FixedLanes : 1];
+        int32_t* acc = FixedLanes > 0 ? local : sums;
+        if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
+        for (; j <= plan.interiorLast; ++j) {
+            const uint8_t* enter = in(j + r);
+            const uint8_t* leave = in(j - r - 1);
+            uint8_t* d = out(j);
+            for (int k = 0; k < lanes; ++k) {
+                const int32_t s = acc[k] + 256 * (enter[k * LS] - leave[k * LS]);
+                acc[k] = s;
+                d[k * LS] = static_cast<uint8_t>((reciprocal * (s >> 8) + bias) >> 16);
+            }
+        }
+        if constexpr (FixedLanes > 0) std::copy(local, local + FixedLanes, sums);
+    }
+    for (; j < length; ++j) {
+        step(j);
+        storeExact(j);
+    }
+}
+
+// The area common to both images, with its row pointers; nothing when either has no pixels or
+// they are the same image.
+class PassArea
+{
+  public:
+    PassArea(const TQXWorld* source, TQXWorld* destination)
+    {
+        if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
+            destination->pixels == nullptr || source == destination)
+            return;
+        width_ = std::min<int>(source->width, destination->width);
+        height_ = std::min<int>(source->height, destination->height);
+        if (width_ <= 0 || height_ <= 0) return;
+        in_.resize(static_cast<std::size_t>(height_));
+        out_.resize(static_cast<std::size_t>(height_));
+        for (int y = 0; y < height_; ++y) {
+            // The source is only read; the lane engine takes one pointer type for both sides.
+            in_[y] = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(RowAt(*source, y)));
+            out_[y] = reinterpret_cast<uint8_t*>(RowAt(*destination, y));
+        }
+        ok_ = true;
+    }
+    bool ok() const { return ok_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    uint8_t* const* in() const { return in_.data(); }
+    uint8_t* const* out() const { return out_.data(); }
+
+  private:
+    bool ok_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint8_t*> in_;
+    std::vector<uint8_t*> out_;
+};
+
+// NC = 4 blurs every byte; NC = 1 alpha only (byte 0), leaving the destination's other bytes.
+template <int NC>
+void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps, int fraction)
+{
+    PassArea area(source, destination);
+    if (!area.ok()) return;
+    const LinePlan plan = fractional ? FractionalPlan(area.width(), radiusOrTaps, fraction, false)
+                                     : WholePlan(area.width(), radiusOrTaps, false);
+    int32_t sums[NC];
+    for (int y = 0; y < area.height(); ++y)
+        BlurLanes<1, NC>(plan, RowElements{area.in()[y], 4}, RowElements{area.out()[y], 4}, NC, sums);
+}
+
+// One column (onlyColumn >= 0) or all of them; all of them run as one set of lanes per image row
+// and give the same bytes as the columns one by one (BoxBlur.ColumnsAtOnceEqualColumnByColumn).
+template <int NC>
+void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional, int radiusOrTaps,
+                 int fraction, int onlyColumn)
+{
+    PassArea area(source, destination);
+    if (!area.ok()) return;
+    const LinePlan plan = fractional ? FractionalPlan(area.height(), radiusOrTaps, fraction, true)
+                                     : WholePlan(area.height(), radiusOrTaps, true);
+    constexpr int kLaneStride = NC == 4 ? 1 : 4;
+    if (onlyColumn >= 0) {
+        if (onlyColumn >= area.width()) return;
+        int32_t sums[NC];
+        BlurLanes<kLaneStride, NC>(plan, ColumnElements{area.in(), 4 * onlyColumn},
+                                   ColumnElements{area.out(), 4 * onlyColumn}, NC, sums);
+        return;
+    }
+    std::vector<int32_t> sums(static_cast<std::size_t>(area.width()) * NC);
+    BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0},
+                              area.width() * NC, sums.data());
+}
+
+}  // namespace
+
+void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius)
+{
+    RowsPass<4>(destination, source, false, radius, 0);
+}
+
+void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius)
+{
+    ColumnsPass<4>(source, destination, false, radius, 0, -1);
+}
+
+void BoxBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column)
+{
+    if (column >= 0) ColumnsPass<4>(source, destination, false, radius, 0, column);
+}
+
+void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction)
+{
+    RowsPass<4>(destination, source, true, taps, fraction);
+}
+
+void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction)
+{
+    ColumnsPass<4>(source, destination, true, taps, fraction, -1);
+}
+
+void BoxBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
+                             int column)
+{
+    if (column >= 0) ColumnsPass<4>(source, destination, true, taps, fraction, column);
+}
+
+void AlphaBlurRows(TQXWorld* destination, const TQXWorld* source, int radius)
+{
+    RowsPass<1>(destination, source, false, radius, 0);
+}
+
+void AlphaBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column)
+{
+    if (column >= 0) ColumnsPass<1>(source, destination, false, radius, 0, column);
+}
+
+void AlphaBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction)
+{
+    RowsPass<1>(destination, source, true, taps, fraction);
+}
+
+void AlphaBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
+                               int column)
+{
+    if (column >= 0) ColumnsPass<1>(source, destination, true, taps, fraction, column);
+}
+
+void BoxBlurWorld(TQXWorld* image, int radiusH, int radiusV, uint8_t /*interlaced: no effect*/)
+{
+    if (image == nullptr || image->pixels == nullptr) return;
+    Rect bounds;
+    image->GetBounds(bounds);
+    TQXWorld temporary(bounds);
+    if (temporary.pixels == nullptr) return;
+    // The colours of the fresh storage are never read; clear them so no stale bytes exist.
+    temporary.FillRect(bounds, ClearPixel);
+    const int nH = radiusH >> 8;
+    if (nH * 256 == radiusH)
+        RowsPass<1>(&temporary, image, false, nH, 0);
+    else
+        RowsPass<1>(&temporary, image, true, nH + 1, radiusH - 256 * nH);
+    const int nV = radiusV >> 8;
+    if (nV * 256 == radiusV)
+        ColumnsPass<1>(&temporary, image, false, nV, 0, -1);
+    else
+        ColumnsPass<1>(&temporary, image, true, nV + 1, radiusV - 256 * nV, -1);
+}

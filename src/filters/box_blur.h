@@ -1,0 +1,106 @@
+#pragma once
+// Separable box blurs of ARGB images, one pass along rows and one along columns, each a running sum
+// so that the cost per pixel does not depend on the radius.
+//
+// Window rule of every pass, along one line of length L: a whole radius r averages the positions
+// within r that lie inside the line; a fractional blur (taps n >= 1, fraction f 0..255) weighs the
+// positions within n - 1 by 256 and the two at distance n by f, and divides by the weight present.
+// The radius (or taps) is first capped at L / 2; a line of length 1 is copied. Outputs whose window
+// is incomplete are divided exactly (clamped to 0..255); interior outputs use a 16-bit (whole) or
+// 23-bit (fractional) reciprocal with a bias that keeps 255 at 255. A row pass's interior ends at
+// L - r - 1, a column pass's at L - r - 2 (its output L - r - 1 divides exactly).
+//
+// The pass is named by the image it writes or reads first, as the framework calls it; source and
+// destination must be different images; only the area common to both is touched.
+#include <cstdint>
+
+#include "image/pixel.h"
+
+class TQXWorld;
+
+// Four 32-bit channel accumulators in the byte order of ArgbPixel.
+struct PixelSum
+{
+    int32_t alpha = 0;
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
+
+    void Load(const ArgbPixel& p)
+    {
+        alpha = p.alpha;
+        red = p.red;
+        green = p.green;
+        blue = p.blue;
+    }
+    void Assign(const PixelSum& other) { *this = other; }
+    PixelSum ShiftLeft(int s)
+    {
+        alpha <<= s;
+        red <<= s;
+        green <<= s;
+        blue <<= s;
+        return *this;
+    }
+    void Add(const ArgbPixel& p)
+    {
+        alpha += p.alpha;
+        red += p.red;
+        green += p.green;
+        blue += p.blue;
+    }
+    void AddWeighted(const ArgbPixel& p, int32_t w)
+    {
+        alpha += w * p.alpha;
+        red += w * p.red;
+        green += w * p.green;
+        blue += w * p.blue;
+    }
+    void SubtractWeighted(const ArgbPixel& p, int32_t w)
+    {
+        alpha -= w * p.alpha;
+        red -= w * p.red;
+        green -= w * p.green;
+        blue -= w * p.blue;
+    }
+    // Unsigned division of each accumulator.
+    PixelSum Divide(uint32_t d) const
+    {
+        PixelSum q;
+        q.alpha = static_cast<int32_t>(static_cast<uint32_t>(alpha) / d);
+        q.red = static_cast<int32_t>(static_cast<uint32_t>(red) / d);
+        q.green = static_cast<int32_t>(static_cast<uint32_t>(green) / d);
+        q.blue = static_cast<int32_t>(static_cast<uint32_t>(blue) / d);
+        return q;
+    }
+    void StoreClamped(ArgbPixel& p) const
+    {
+        p.alpha = Clamp(alpha);
+        p.red = Clamp(red);
+        p.green = Clamp(green);
+        p.blue = Clamp(blue);
+    }
+
+  private:
+    static uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+};
+
+// All four channels alike.
+void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius);
+void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius);
+void BoxBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column);
+void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction);
+void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction);
+void BoxBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
+                             int column);
+
+// Alpha only: red, green and blue of the destination are not written.
+void AlphaBlurRows(TQXWorld* destination, const TQXWorld* source, int radius);
+void AlphaBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column);
+void AlphaBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction);
+void AlphaBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
+                               int column);
+
+// Blurs the image's alpha in place, radii in 1/256 pixel; colours unchanged. Does nothing when the
+// scratch image cannot get pixels. The interlaced argument has no effect.
+void BoxBlurWorld(TQXWorld* image, int radiusH, int radiusV, uint8_t interlaced = 0);

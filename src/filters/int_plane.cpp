@@ -1,0 +1,235 @@
+#include "filters/int_plane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "image/tqx_world.h"
+#include "memory_exception.h"
+
+namespace {
+
+struct ArrayFree
+{
+    void operator()(void* p) const noexcept { FxFree(p); }
+};
+
+int32_t SaturateToInt32(int64_t v)
+{
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// The window of one blur line: taps T = min(taps, L / 2), end weight a (0..255), g = 256 - a.
+// Output j weighs the elements within T - 1 by 256 and the two at distance T by a, divided by the
+// weight present in the line. The start and end outputs are divided exactly; the interior, where
+// the whole window E = 256 (2T - 1) + 2a lies inside the line, uses (R x h) >> 19 with
+// R = 2^19 / E, which can fall short of the exact quotient (kept: it fixes the rounding).
+struct BlurWindow
+{
+    int32_t taps = 0;
+    int32_t a = 0;
+    int32_t g = 256;
+    int64_t reciprocal = 0;  // only meaningful when the interior is not empty
+};
+
+BlurWindow MakeWindow(int taps, int fraction, int length)
+{
+    BlurWindow w;
+    w.taps = std::min(taps, length / 2);
+    w.a = std::clamp(fraction, 0, 255);
+    w.g = 256 - w.a;
+    if (w.taps >= 1) {
+        const int64_t full = 256 * (2 * static_cast<int64_t>(w.taps) - 1) + 2 * w.a;
+        w.reciprocal = 524288 / full;
+    }
+    return w;
+}
+
+// The running sum over `lanes` parallel lines: element i of lane k is at in[i * stride + k].
+// Lanes are contiguous so that the per-element work vectorises; a single line is lanes = 1.
+// sums holds lanes entries of scratch. Lines shorter than 2 (T = 0) are copied.
+template <int FixedLanes>
+void BlurLanes(const int32_t* in, int32_t* out, int length, std::ptrdiff_t stride, int laneCount,
+               const BlurWindow& w, int64_t* sums)
+{
+    const int lanes = FixedLanes > 0 ? FixedLanes : laneCount;
+    const int T = w.taps;
+    const int64_t a = w.a, g = w.g;
+    if (T < 1) {
+        for (int i = 0; i < length; ++i)
+            std::copy(in + i * stride, in + i * stride + lanes, out + i * stride);
+        return;
+    }
+    auto line = [&](int i) { return in + static_cast<std::ptrdiff_t>(i) * stride; };
+    // Adds weight wt of element i to every lane when i lies inside the line.
+    int64_t weight = 0;
+    auto add = [&](int i, int64_t wt) {
+        if (i < 0 || i >= length || wt == 0) return;
+        const int32_t* v = line(i);
+        for (int k = 0; k < lanes; ++k) sums[k] += wt * v[k];
+        weight += wt;
+    };
+    auto storeExact = [&](int j) {
+        int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
+        for (int k = 0; k < lanes; ++k) o[k] = SaturateToInt32(sums[k] / weight);
+    };
+
+    std::fill(sums, sums + lanes, int64_t{0});
+    for (int i = 0; i < T; ++i) add(i, 256);
+    add(T, a);
+    storeExact(0);
+
+    // Step j - 1 -> j: element j + T - 1 goes from weight a to 256, j + T enters with a,
+    // j - T - 1 leaves (a) and j - T goes from 256 to a.
+    auto step = [&](int j) {
+        add(j + T - 1, g);
+        add(j + T, a);
+        add(j - T - 1, -a);
+        add(j - T, -g);
+    };
+    const int interiorEnd = length - T - 1;  // last output whose window lies wholly inside
+    int j = 1;
+    for (; j <= T && j < length; ++j) {
+        step(j);
+        storeExact(j);
+    }
+    for (; j <= interiorEnd; ++j) {
+        const int32_t* enterFull = line(j + T - 1);
+        const int32_t* enterEnd = line(j + T);
+        const int32_t* leaveEnd = line(j - T - 1);
+        const int32_t* leaveFull = line(j - T);
+        int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
+        for (int k = 0; k < lanes; ++k) {
+            sums[k] += g * enterFull[k] + a * enterEnd[k] - a * leaveEnd[k] - g * leaveFull[k];
+            o[k] = SaturateToInt32((w.reciprocal * sums[k]) >> 19);
+        }
+    }
+    for (; j < length; ++j) {
+        step(j);
+        storeExact(j);
+    }
+}
+
+}  // namespace
+
+IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOpenIn)
+    : rows(rowCount), cols(colCount), interlaced(interlacedIn ? 1 : 0), allRowsOpen(allRowsOpenIn ? 1 : 0)
+{
+    if (rowCount < 0 || colCount < 0) return;
+    const std::size_t count = static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(colCount);
+    // Zero-filled, so a plane that an interrupted or failed filter left unwritten reads as no edge.
+    // The allocator raises its memory exception on failure; what was obtained is freed on the way out.
+    const std::size_t n = static_cast<std::size_t>(rowCount);
+    std::unique_ptr<int32_t[], ArrayFree> v(FxNewArray<int32_t>(count));
+    std::unique_ptr<int32_t[], ArrayFree> start(FxNewArray<int32_t>(n));
+    std::unique_ptr<int32_t[], ArrayFree> end(FxNewArray<int32_t>(n));
+    std::unique_ptr<uint8_t[], ArrayFree> open(FxNewArray<uint8_t>(n));
+    values = v.release();
+    rowStart = start.release();
+    rowEnd = end.release();
+    rowOpen = open.release();
+    ready = 1;
+    if (allRowsOpen) {
+        std::fill(rowOpen, rowOpen + rows, uint8_t{1});
+        std::fill(rowEnd, rowEnd + rows, cols);
+    }
+}
+
+IntPlane::~IntPlane()
+{
+    FxDeleteArray(values);
+    FxDeleteArray(rowOpen);
+    FxDeleteArray(rowStart);
+    FxDeleteArray(rowEnd);
+    FxDeleteArray(scratch);
+}
+
+void IntPlane::ApplyThreshold(int scale, int threshold, ThresholdKind kind)
+{
+    if (!ready) return;
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    const int64_t t = threshold;
+    // 64-bit products: a value times the scale can pass 32 bits.
+    auto apply = [&](auto rule) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int64_t s = (static_cast<int64_t>(scale) * values[i]) >> 12;
+            const int64_t r = rule(s);
+            values[i] = r >= 0 ? SaturateToInt32(r) : 0;
+        }
+    };
+    switch (kind) {
+        case ThresholdKind::Positive:
+            apply([t](int64_t s) { return s - t; });
+            break;
+        case ThresholdKind::Negative:
+            apply([t](int64_t s) { return -t - s; });
+            break;
+        case ThresholdKind::Absolute:
+            apply([t](int64_t s) { return (s < 0 ? -s : s) - t; });
+            break;
+        default:
+            apply([](int64_t s) { return s; });
+            break;
+    }
+}
+
+void IntPlane::BlurRows(int taps, int fraction)
+{
+    if (!ready || scratch == nullptr || rows <= 0 || cols <= 0) return;
+    const BlurWindow w = MakeWindow(taps, fraction, cols);
+    int64_t sum = 0;
+    for (int y = 0; y < rows; ++y) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * cols;
+        BlurLanes<1>(values + at, scratch + at, cols, 1, 1, w, &sum);
+    }
+}
+
+void IntPlane::BlurColumn(int taps, int fraction, int column)
+{
+    if (!ready || scratch == nullptr || rows <= 0 || column < 0 || column >= cols) return;
+    const BlurWindow w = MakeWindow(taps, fraction, rows);
+    int64_t sum = 0;
+    BlurLanes<1>(scratch + column, values + column, rows, cols, 1, w, &sum);
+}
+
+void IntPlane::BoxBlur(float radius)
+{
+    if (!ready || rows <= 0 || cols <= 0) return;
+    // A negative or non-finite radius blurs nothing; a huge one is cut to the plane anyway.
+    double r = radius > 0.0f ? static_cast<double>(radius) : 0.0;
+    r = std::min(r, 1.0e6);
+    const double rv = interlaced ? 0.5 * r : r;
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    scratch = FxNewArray<int32_t>(count);
+    const int n = static_cast<int>(r);
+    BlurRows(n + 1, static_cast<int>((r - n) * 256.0));
+    // All columns at once, walking down the rows: the same arithmetic as BlurColumn per column
+    // (IntPlane.ColumnPassEqualsPerColumnPass).
+    const int m = static_cast<int>(rv);
+    const BlurWindow w = MakeWindow(m + 1, static_cast<int>((rv - m) * 256.0), rows);
+    std::vector<int64_t> sums(static_cast<std::size_t>(cols));
+    BlurLanes<0>(scratch, values, rows, cols, cols, w, sums.data());
+    FxDeleteArray(scratch);
+    scratch = nullptr;
+}
+
+void IntPlane::WriteGrey(TQXWorld* out, int gain)
+{
+    if (!ready || out == nullptr || out->pixels == nullptr) return;
+    // Clipped to the image: the plane may be larger than the image it is shown in.
+    const int h = std::min<int>(rows, out->height);
+    const int w = std::min<int>(cols, out->width);
+    for (int y = 0; y < h; ++y) {
+        ArgbPixel* row = RowAt(*out, y);
+        const int32_t* v = Row(y);
+        for (int x = 0; x < w; ++x) {
+            const int64_t d = (static_cast<int64_t>(gain) * v[x]) >> 8;
+            const uint8_t grey = static_cast<uint8_t>(d > 255 ? 255 : (d < 0 ? 0 : d));
+            row[x] = ArgbPixel(255, grey, grey, grey);
+        }
+    }
+}

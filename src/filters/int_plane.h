@@ -1,0 +1,47 @@
+#pragma once
+// A plane of signed 32-bit integers, one value per pixel of an image: the light's edge map and the
+// masks' weight buffers. Row y starts at values + y * cols.
+#include <cstdint>
+
+#include "memory_exception.h"
+
+class TQXWorld;
+
+// The kind argument of IntPlane::ApplyThreshold; any other number passes the scaled value through.
+enum class ThresholdKind : int { Positive = 0, Negative = 1, Absolute = 2 };
+
+// Made with the class library's allocator (new raises its memory exception on failure).
+class IntPlane : public CObject
+{
+  public:
+    // Values start at 0 so that a plane some operation left unwritten reads as "no edge".
+    IntPlane(int rows, int cols, bool interlaced, bool allRowsOpen);
+    ~IntPlane();
+    IntPlane(const IntPlane&) = delete;
+    IntPlane& operator=(const IntPlane&) = delete;
+
+    // v = max(r, 0) with s = (scale * v) >> 12 and r = s - t, -t - s, |s| - t or s by kind.
+    void ApplyThreshold(int scale, int threshold, ThresholdKind kind);
+    // Separable box blur with a fractional radius in pixels (radius >= 0, values 0..4095).
+    void BoxBlur(float radius);
+    // Shows the plane as grey: grey = clamp((gain * value) >> 8, 0, 255), alpha 255.
+    void WriteGrey(TQXWorld* out, int gain);
+
+    // The two passes of BoxBlur: rows of values into scratch, column of scratch into values.
+    void BlurRows(int taps, int fraction);
+    void BlurColumn(int taps, int fraction, int column);
+
+    int32_t* Row(int y) { return values + static_cast<int64_t>(y) * cols; }
+    const int32_t* Row(int y) const { return values + static_cast<int64_t>(y) * cols; }
+
+    int32_t* values = nullptr;
+    int32_t* scratch = nullptr;
+    uint8_t* rowOpen = nullptr;
+    int32_t* rowStart = nullptr;
+    int32_t* rowEnd = nullptr;
+    int32_t rows = 0;
+    int32_t cols = 0;
+    uint8_t interlaced = 0;
+    uint8_t ready = 0;
+    uint8_t allRowsOpen = 0;
+};

@@ -1,0 +1,62 @@
+#include "filters/masked_box_blur.h"
+
+#include "filters/box_blur.h"
+#include "filters/channel_planes.h"
+#include "filters/mask_row_processor.h"
+#include "host/host_services.h"
+#include "image/tqx_world.h"
+
+void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, TQXWorld* maskImage,
+                   int32_t radiusH, int32_t radiusV, SelectrixSettings settings, float mix,
+                   uint8_t interlaced, int32_t applyChannels)
+{
+    if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
+        destination->pixels == nullptr)
+        return;
+    Rect bounds;
+    source->GetBounds(bounds);
+    TQXWorld temporary(bounds);
+    // Whatever fails below, the destination gets the unblurred source rather than stale bytes.
+    if (temporary.pixels == nullptr) {
+        source->CopyTo(*destination);
+        return;
+    }
+    SelectrixMask mask(interlaced, settings, source);
+    if (!mask.ok) {
+        source->CopyTo(*destination);
+        return;
+    }
+    MaskRowProcessor processor(source, destination, maskImage, mix, static_cast<int16_t>(RowMode::Processed),
+                               &mask, applyChannels == 2 ? 1 : 0, &temporary, radiusH, radiusV);
+    if (!processor.ready) {
+        source->CopyTo(*destination);
+        return;
+    }
+    if (radiusH == 0 && radiusV == 0) {
+        source->CopyTo(*destination);
+        return;
+    }
+    if ((radiusH & 255) == 0)
+        BoxBlurRows(&temporary, source, radiusH >> 8);
+    else
+        BoxBlurRowsFractional(&temporary, source, (radiusH >> 8) + 1, radiusH & 255);
+    if ((radiusV & 255) == 0)
+        BoxBlurColumns(&temporary, destination, radiusV >> 8);
+    else
+        BoxBlurColumnsFractional(&temporary, destination, (radiusV >> 8) + 1, radiusV & 255);
+
+    if (mask.softWeights || mix > 0.0f)
+        processor.RunMaskedRows(host);
+    else
+        processor.RunHardMaskedRows(host);
+
+    if (applyChannels != 0) {
+        ChannelPlanes planes;
+        planes.source = source;
+        planes.output = destination;
+        planes.maskSource = maskImage;
+        planes.filterChannels = 0;
+        planes.count = destination->width;
+        planes.RestoreChannels(applyChannels);
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Box blur of an ARGB image laid back over the unblurred one through a selection mask and a mix.
+#include <cstdint>
+
+#include "select/selectrix_mask.h"
+
+class HostServices;
+class TQXWorld;
+
+// Blurs source into destination (another image of the source's size) with radii in 1/256 pixel,
+// then puts the source back where the mask built from settings over source does not choose fully
+// (maskImage supplies the rows its channel kinds measure) and by mix (a percentage). applyChannels
+// (a ChannelSet) names the channels that keep the blur, 0 for all. Both radii 0 copy the source.
+// When the temporary image, the mask or the row buffer cannot be had, the destination receives a
+// plain copy of the source rather than keeping stale contents.
+void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, TQXWorld* maskImage,
+                   int32_t radiusH, int32_t radiusV, SelectrixSettings settings, float mix,
+                   uint8_t interlaced, int32_t applyChannels);

@@ -1,0 +1,116 @@
+#pragma once
+// The worker pool: up to four threads, one per processor, taking jobs from one shared mailbox and
+// answering each message with JobDone in a reply mailbox.
+//
+// What a poster may rely on: each posted message is taken by exactly one worker, which posts one
+// JobDone after it (for RunJob after PoolJob::Execute has returned); jobs are handed out newest
+// first; replies carry no identity, so an owner that posted n jobs knows all n have finished once
+// WaitReplies(n) returns. Posting and waiting happen on one thread. The pool neither owns nor
+// frees jobs.
+#include <cstdint>
+#include <memory>
+
+#include "memory_exception.h"
+#include "threads.h"
+
+enum PoolMessageCode : int32_t {
+    kPoolNothing = 1,
+    kPoolRunJob = 2,
+    kPoolQuit = 3,
+    kPoolJobDone = 4,
+};
+
+// A unit of work; Execute runs on a worker thread, outside every lock of the pool.
+class PoolJob {
+public:
+    virtual ~PoolJob() = default;
+    virtual void Execute() = 0;
+};
+
+// A list of (code, data) messages, pushed and taken at its head (last in, first out). Any number
+// of threads may post; readers are admitted one at a time to the wait.
+class Mailbox : public CObject {
+public:
+    Mailbox();
+    // Frees the nodes still held; their data is not touched.
+    ~Mailbox();
+    Mailbox(const Mailbox&) = delete;
+    Mailbox& operator=(const Mailbox&) = delete;
+
+    // 0, or -108 when no node can be had (the mailbox is then unchanged).
+    int16_t Post(int32_t code, void* data);
+    // Blocks until a message is there, takes the newest, writes code and data through the
+    // pointers that are not null; 0.
+    int16_t Get(int32_t* code, void** data);
+
+    // Messages held now (for tests).
+    int Count();
+
+private:
+    struct Node : CObject {
+        int32_t code;
+        void* data;
+        Node* next;
+    };
+    CEvent wakeUp_;
+    CMutex listMutex_;
+    CMutex readerMutex_;
+    Node* head_ = nullptr;
+};
+
+class WorkerPool;
+
+// Stands for one worker thread that started. Releasing it stops one worker (whichever takes the
+// Quit); the slot's thread is joined when the slot is destroyed, after the pool has released every
+// slot.
+class WorkerSlot : public CObject {
+public:
+    WorkerSlot() = default;
+    ~WorkerSlot();
+    WorkerSlot(const WorkerSlot&) = delete;
+    WorkerSlot& operator=(const WorkerSlot&) = delete;
+
+    // Posts Quit, takes one reply, forgets the pool; 0. Nothing when already released.
+    int16_t Release();
+
+    WorkerPool* pool = nullptr;
+    std::unique_ptr<CWinThread> thread;
+};
+
+class WorkerPool : public CObject {
+public:
+    // Starts min(processor count, 4) worker threads; a slot is kept only for a thread that started.
+    WorkerPool();
+    // Stops every worker (last slot first), joins its thread, frees the mailboxes.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Posts (RunJob, job): 0, or -108 when nothing was queued (no reply comes then). Never blocks
+    // longer than the list operation and never runs the job on the calling thread.
+    int16_t PostJob(PoolJob* job);
+    // Takes n replies, waiting for each; 0. n <= 0 returns at once.
+    int16_t WaitReplies(int32_t n);
+    // The worker loop on the caller's own thread, until a Quit; 0.
+    int32_t RunWorker();
+
+    // Threads meant for this machine (1..4) and slots of threads that started and are not released.
+    int32_t ThreadCount() const { return threadCount_; }
+    int32_t RunningWorkers() const;
+
+    Mailbox& JobMailbox() { return jobs_; }
+    Mailbox& ReplyMailbox() { return replies_; }
+
+private:
+    int32_t threadCount_ = 0;
+    int32_t slotCount_ = 0;
+    WorkerSlot* slots_ = nullptr;
+    Mailbox jobs_;
+    Mailbox replies_;
+};
+
+// True when the system reports more than one processor.
+bool HasSeveralProcessors();
+// The procedure of every worker thread: the worker loop on pool; 0 after a Quit, and 0xFFFFFFFF
+// at once for a null pool.
+uint32_t WorkerThreadProc(void* pool);

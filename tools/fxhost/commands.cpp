@@ -1,0 +1,784 @@
+#include "commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "module_host.h"
+#include "param_values.h"
+#include "png_io.h"
+#include "sample_picture.h"
+#include "sequence.h"
+
+#ifndef FX_DEFAULT_MODULE
+#define FX_DEFAULT_MODULE "TalmoShimmerbar.so"
+#endif
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitModuleError = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+// Options dialog (resource 200) controls.
+constexpr uint16_t kOptionsDialog = 200;
+constexpr int32_t kMultiprocessingBox = 101;
+constexpr int32_t kMmxBox = 102;
+
+const char kMainHelp[] =
+    "usage: fxhost [--module PATH] [--host-id CODE] COMMAND [options]\n"
+    "\n"
+    "Loads the effect module and drives it as a host does.\n"
+    "\n"
+    "commands:\n"
+    "  about     print the effect's about text\n"
+    "  info      version word, out flags, property list and the stored options\n"
+    "  options   answer the options dialog and show the stored options\n"
+    "  params    list the parameters the effect adds\n"
+    "  render    render a PNG through the effect\n"
+    "  banners   draw the banner parameters into the effect-controls window\n"
+    "\n"
+    "global options:\n"
+    "  --module PATH    module file (default: the one the build made)\n"
+    "  --host-id CODE   the host application's four-character id (default FXTC)\n"
+    "\n"
+    "Run 'fxhost COMMAND --help' for a command's options.\n";
+
+const char kAboutHelp[] = "usage: fxhost about\n\nPrints the effect's about text (command ABOUT).\n";
+const char kInfoHelp[] =
+    "usage: fxhost info\n\nRuns GLOBAL_SETUP and prints the version word, the out flags, the property\n"
+    "list's name, category and entry point, and the option bits stored in the global data.\n";
+const char kOptionsHelp[] =
+    "usage: fxhost options [--multiprocessing on|off] [--mmx on|off] [--cancel]\n\n"
+    "Opens the options dialog (DO_DIALOG) and answers it: the named boxes are set, then OK\n"
+    "(or Cancel with --cancel). Prints the stored options afterwards; OK also saves them.\n";
+const char kParamsHelp[] =
+    "usage: fxhost params [--json]\n\nRuns PARAMS_SETUP and lists what the effect added: index, name, type,\n"
+    "valid and slider range, default, flags and popup items.\n";
+const char kRenderHelp[] =
+    "usage: fxhost render [--input IN.png] --output OUT.png [--set NAME=VALUE]...\n"
+    "                     [--layer \"NAME=FILE.png\"]... [--downsample N/D]\n"
+    "                     [--quality low|high] [--time T]\n"
+    "                     [--frames A..B [--key \"NAME@FRAME=VALUE\"]...] [--quiet]\n\n"
+    "Runs GLOBAL_SETUP, PARAMS_SETUP, RENDER (once per frame) and GLOBAL_SETDOWN and writes\n"
+    "the output frames. Without --input the built-in 1280 x 720 sample picture is used.\n\n"
+    "  --input IN.png       the layer the effect is applied to\n"
+    "  --output OUT.png     the rendered frame; with --frames a name with one frame number,\n"
+    "                       e.g. --output 'sweep_%04d.png'\n"
+    "  --set NAME=VALUE     a parameter value in the units the effect shows:\n"
+    "                       sliders and angles as numbers (--set \"Intensity=80\",\n"
+    "                       --set \"Direction=45\"), points as pixels x,y (--set \"Light Center=100,50\"),\n"
+    "                       colours as #rrggbb or r,g,b (--set \"Light Color=#ff8000\"), popups by\n"
+    "                       item or 1-based number (--set \"Apply Mode=Screen\"), check boxes on\n"
+    "                       or off (--set \"Invert Mask=on\")\n"
+    "  --layer NAME=FILE    a picture for a layer parameter (--layer \"Gel/Matte Layer=gel.png\")\n"
+    "  --downsample N/D     down-sample factor of the frame in both directions (--downsample 1/2)\n"
+    "  --quality Q          low or high (default high)\n"
+    "  --time T             current time in seconds at 30 frames a second (--time 1.5)\n"
+    "  --frames A..B        render frames A to B (--frames 0..23)\n"
+    "  --key NAME@F=VALUE   a key of a parameter at frame F; numbers, points and colours run\n"
+    "                       linearly between keys, popups and check boxes hold until the next\n"
+    "                       (--key \"Light Center@0=0,360\" --key \"Light Center@23=1280,360\")\n"
+    "  --quiet              no progress line\n\n"
+    "Ctrl-C stops the render: the frame in progress is not written, and the exit status is 130.\n";
+const char kBannersHelp[] =
+    "usage: fxhost banners --output DIR\n\nSends the draw event for each banner parameter to an effect-controls\n"
+    "window and writes what was drawn as DIR/banner_INDEX.png.\n";
+
+struct Args {
+    std::vector<std::string> items;
+    size_t at = 0;
+    bool More() const { return at < items.size(); }
+    const std::string& Peek() const { return items[at]; }
+    std::string Next() { return items[at++]; }
+};
+
+bool WantsHelp(const Args& args)
+{
+    for (size_t i = args.at; i < args.items.size(); ++i)
+        if (args.items[i] == "--help" || args.items[i] == "-h")
+            return true;
+    return false;
+}
+
+// Takes the value of an option that needs one.
+bool OptionValue(Args& args, const std::string& option, std::string* value, std::ostream& err)
+{
+    if (!args.More()) {
+        err << "fxhost: " << option << " needs a value\n";
+        return false;
+    }
+    *value = args.Next();
+    return true;
+}
+
+bool ParseOnOff(const std::string& text, bool* on)
+{
+    if (text == "on") {
+        *on = true;
+        return true;
+    }
+    if (text == "off") {
+        *on = false;
+        return true;
+    }
+    return false;
+}
+
+std::string Hex(uint32_t value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof(buffer), "0x%x", value);
+    return buffer;
+}
+
+std::string OptionText(int32_t bits)
+{
+    if (bits < 0)
+        return "no global data";
+    std::string text = Hex(static_cast<uint32_t>(bits));
+    text += " (multiprocessing ";
+    text += (bits & 1) ? "on" : "off";
+    text += ", mmx ";
+    text += (bits & 2) ? "on" : "off";
+    return text + ")";
+}
+
+// Prints what the module asked the host to display; true when there was such a message.
+bool ShowModuleMessage(const ModuleHost& host, std::ostream& err)
+{
+    const std::string message = host.DisplayedMessage();
+    if (message.empty())
+        return false;
+    err << "fxhost: module: " << message << "\n";
+    return true;
+}
+
+int ModuleFailed(const ModuleHost& host, const char* command, int32_t code, std::ostream& err)
+{
+    if (!ShowModuleMessage(host, err))
+        err << "fxhost: " << command << " failed (error " << code << ")\n";
+    else
+        err << "fxhost: " << command << " failed (error " << code << ")\n";
+    return kExitModuleError;
+}
+
+int CmdAbout(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
+{
+    if (args.More()) {
+        err << "fxhost about: unexpected argument \"" << args.Peek() << "\"\n" << kAboutHelp;
+        return kExitUsage;
+    }
+    const int32_t code = host.Call(HostCommand::About);
+    if (code != 0)
+        return ModuleFailed(host, "about", code, err);
+    std::string text(host.out.return_msg, strnlen(host.out.return_msg, sizeof(host.out.return_msg)));
+    // The host shows a carriage return as a line end.
+    for (char& c : text)
+        if (c == '\r')
+            c = '\n';
+    out << text;
+    if (text.empty() || text.back() != '\n')
+        out << "\n";
+    return kExitOk;
+}
+
+int CmdInfo(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
+{
+    if (args.More()) {
+        err << "fxhost info: unexpected argument \"" << args.Peek() << "\"\n" << kInfoHelp;
+        return kExitUsage;
+    }
+    const int32_t code = host.Call(HostCommand::GlobalSetup);
+    const bool shown = ShowModuleMessage(host, err);
+    if (code != 0)
+        return ModuleFailed(host, "global setup", code, err);
+    const uint32_t version = host.out.my_version;
+    const uint32_t flags = host.out.out_flags & ~kOutFlagDisplayMessage;
+    const PropertyListInfo& p = host.properties;
+    out << "version word: " << Hex(version) << "\n";
+    out << "out flags: " << Hex(flags) << "\n";
+    out << "name: \"" << p.name << "\"\n";
+    out << "category: \"" << p.category << "\"\n";
+    out << "entry point: \"" << p.entryPoint << "\"\n";
+    out << "match name: \"" << p.matchName << "\"\n";
+    out << "property list: effect version " << Hex(p.effectVersion) << ", global out flags " << Hex(p.globalOutFlags)
+        << ", spec " << p.specVersionMajor << "." << p.specVersionMinor << "\n";
+    out << "options: " << OptionText(host.StoredOptionBits()) << "\n";
+    host.Call(HostCommand::GlobalSetdown);
+    return shown ? kExitModuleError : kExitOk;
+}
+
+int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
+{
+    std::map<int32_t, int32_t> checks;
+    bool cancel = false;
+    while (args.More()) {
+        const std::string option = args.Next();
+        std::string value;
+        bool on = false;
+        if (option == "--multiprocessing" || option == "--mmx") {
+            if (!OptionValue(args, option, &value, err))
+                return kExitUsage;
+            if (!ParseOnOff(value, &on)) {
+                err << "fxhost options: " << option << " takes on or off, not \"" << value << "\"\n";
+                return kExitUsage;
+            }
+            checks[option == "--mmx" ? kMmxBox : kMultiprocessingBox] = on ? 1 : 0;
+        } else if (option == "--cancel") {
+            cancel = true;
+        } else {
+            err << "fxhost options: unknown option \"" << option << "\"\n" << kOptionsHelp;
+            return kExitUsage;
+        }
+    }
+    if (host.system == nullptr) {
+        err << "fxhost options: the module cannot take a dialog answer\n";
+        return kExitModuleError;
+    }
+    int32_t code = host.Call(HostCommand::GlobalSetup);
+    if (code != 0 || ShowModuleMessage(host, err))
+        return ModuleFailed(host, "global setup", code, err);
+    std::vector<int32_t> ids, states;
+    for (const auto& [id, state] : checks) {
+        ids.push_back(id);
+        states.push_back(state);
+    }
+    host.system->setDialogAnswer(kOptionsDialog, ids.data(), states.data(), static_cast<int32_t>(ids.size()),
+                                 cancel ? 1 : 0);
+    code = host.Call(HostCommand::DoDialog);
+    host.system->clearDialogAnswers();
+    if (code != 0 || ShowModuleMessage(host, err))
+        return ModuleFailed(host, "options dialog", code, err);
+    out << (cancel ? "dialog cancelled" : "dialog confirmed") << "\n";
+    out << "options: " << OptionText(host.StoredOptionBits()) << "\n";
+    host.Call(HostCommand::GlobalSetdown);
+    return kExitOk;
+}
+
+// GLOBAL_SETUP and PARAMS_SETUP, as a host does before it lists or renders.
+int SetUpEffect(ModuleHost& host, std::ostream& err)
+{
+    int32_t code = host.Call(HostCommand::GlobalSetup);
+    if (code != 0 || ShowModuleMessage(host, err))
+        return ModuleFailed(host, "global setup", code, err);
+    code = host.Call(HostCommand::ParamsSetup);
+    if (code != 0 || ShowModuleMessage(host, err)) {
+        ModuleFailed(host, "parameter setup", code, err);
+        host.Call(HostCommand::GlobalSetdown);
+        return kExitModuleError;
+    }
+    return kExitOk;
+}
+
+int CmdParams(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
+{
+    bool json = false;
+    while (args.More()) {
+        const std::string option = args.Next();
+        if (option == "--json") {
+            json = true;
+        } else {
+            err << "fxhost params: unknown option \"" << option << "\"\n" << kParamsHelp;
+            return kExitUsage;
+        }
+    }
+    if (const int status = SetUpEffect(host, err); status != kExitOk)
+        return status;
+    // Entry 0 is the layer the effect is applied to; the host's list starts with it.
+    if (json)
+        out << "{\"num_params\": " << host.out.num_params << ", \"params\": [\n";
+    else
+        out << "num_params: " << host.out.num_params << "\n";
+    for (size_t i = 1; i < host.params.size(); ++i) {
+        if (json)
+            out << "  " << DescribeParamJson(static_cast<int>(i), *host.params[i])
+                << (i + 1 < host.params.size() ? ",\n" : "\n");
+        else
+            out << DescribeParam(static_cast<int>(i), *host.params[i]) << "\n";
+    }
+    if (json)
+        out << "]}\n";
+    host.Call(HostCommand::GlobalSetdown);
+    return kExitOk;
+}
+
+HostParamDef* FindParam(ModuleHost& host, const std::string& name, int32_t* index)
+{
+    for (size_t i = 1; i < host.params.size(); ++i) {
+        const HostParamDef& def = *host.params[i];
+        if (std::string(def.name, strnlen(def.name, sizeof(def.name))) == name) {
+            *index = static_cast<int32_t>(i);
+            return host.params[i].get();
+        }
+    }
+    return nullptr;
+}
+
+bool SplitAssignment(const std::string& text, std::string* name, std::string* value)
+{
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return false;
+    *name = text.substr(0, eq);
+    *value = text.substr(eq + 1);
+    return true;
+}
+
+// The progress line of a sequence on a terminal.
+class ProgressLine {
+public:
+    ProgressLine(bool shown, int32_t total) : shown_(shown), total_(total), start_(std::chrono::steady_clock::now()) {}
+    ~ProgressLine()
+    {
+        if (shown_ && drawn_)
+            std::fputs("\n", stderr);
+    }
+    void Frame(int32_t done)
+    {
+        if (!shown_)
+            return;
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double left = done > 0 ? elapsed / done * (total_ - done) : 0.0;
+        std::fprintf(stderr, "\rframe %d/%d (%d%%), %.1f s left   ", static_cast<int>(done), static_cast<int>(total_),
+                     static_cast<int>(100LL * done / std::max<int32_t>(total_, 1)), left);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+private:
+    bool shown_;
+    int32_t total_;
+    std::chrono::steady_clock::time_point start_;
+    bool drawn_ = false;
+};
+
+int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
+{
+    std::string inputPath, outputPath, frames;
+    std::vector<std::string> sets, layerSets, keySets;
+    int32_t num = 1, den = 1;
+    int32_t quality = 1;
+    double seconds = 0;
+    bool quiet = false;
+    while (args.More()) {
+        const std::string option = args.Next();
+        std::string value;
+        if (option == "--quiet") {
+            quiet = true;
+            continue;
+        }
+        if (option == "--input" || option == "--output" || option == "--set" || option == "--layer" ||
+            option == "--downsample" || option == "--quality" || option == "--time" || option == "--frames" ||
+            option == "--key") {
+            if (!OptionValue(args, option, &value, err))
+                return kExitUsage;
+        } else {
+            err << "fxhost render: unknown option \"" << option << "\"\n" << kRenderHelp;
+            return kExitUsage;
+        }
+        if (option == "--input") {
+            inputPath = value;
+        } else if (option == "--output") {
+            outputPath = value;
+        } else if (option == "--set") {
+            sets.push_back(value);
+        } else if (option == "--layer") {
+            layerSets.push_back(value);
+        } else if (option == "--key") {
+            keySets.push_back(value);
+        } else if (option == "--frames") {
+            frames = value;
+        } else if (option == "--downsample") {
+            long n = 0, d = 0;
+            char tail = 0;
+            if (std::sscanf(value.c_str(), "%ld/%ld%c", &n, &d, &tail) != 2 || n < 1 || d < 1 || n > d ||
+                d > 1000) {
+                err << "fxhost render: --downsample takes N/D with 1 <= N <= D <= 1000, not \"" << value << "\"\n";
+                return kExitUsage;
+            }
+            num = static_cast<int32_t>(n);
+            den = static_cast<int32_t>(d);
+        } else if (option == "--quality") {
+            if (value != "low" && value != "high") {
+                err << "fxhost render: --quality takes low or high, not \"" << value << "\"\n";
+                return kExitUsage;
+            }
+            quality = value == "high" ? 1 : 0;
+        } else if (option == "--time") {
+            char* end = nullptr;
+            seconds = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6) {
+                err << "fxhost render: --time takes seconds (0 or more), not \"" << value << "\"\n";
+                return kExitUsage;
+            }
+        }
+    }
+    if (outputPath.empty()) {
+        err << "fxhost render: --output is needed\n" << kRenderHelp;
+        return kExitUsage;
+    }
+    int32_t firstFrame = 0, lastFrame = 0;
+    const bool sequence = !frames.empty();
+    if (sequence) {
+        if (!ParseFrameRange(frames, &firstFrame, &lastFrame)) {
+            err << "fxhost render: --frames takes A..B with 0 <= A <= B, not \"" << frames << "\"\n";
+            return kExitUsage;
+        }
+        if (!IsFramePattern(outputPath)) {
+            err << "fxhost render: with --frames the output needs one frame number, e.g. 'sweep_%04d.png'\n";
+            return kExitUsage;
+        }
+    } else if (!keySets.empty()) {
+        err << "fxhost render: --key needs --frames\n";
+        return kExitUsage;
+    }
+
+    HostImage input;
+    std::string error;
+    if (inputPath.empty()) {
+        input = MakeSamplePicture();
+    } else if (!ReadPng(inputPath, &input, &error)) {
+        err << "fxhost render: " << error << "\n";
+        return kExitModuleError;
+    }
+
+    if (const int status = SetUpEffect(host, err); status != kExitOk)
+        return status;
+    auto finish = [&](int status) {
+        host.Call(HostCommand::GlobalSetdown);
+        return status;
+    };
+    auto unknownName = [&](const std::string& name) {
+        std::vector<std::string> names;
+        for (size_t i = 1; i < host.params.size(); ++i) {
+            const HostParamDef& def = *host.params[i];
+            names.emplace_back(def.name, strnlen(def.name, sizeof(def.name)));
+        }
+        std::string nearest;
+        for (const std::string& n : NearestNames(name, names, 3))
+            nearest += (nearest.empty() ? "\"" : ", \"") + n + "\"";
+        err << "fxhost render: no parameter \"" << name << "\" (nearest: " << nearest
+            << "; 'fxhost params' lists them all)\n";
+        return finish(kExitUsage);
+    };
+
+    for (const std::string& assignment : sets) {
+        std::string name, value;
+        int32_t index = 0;
+        if (!SplitAssignment(assignment, &name, &value)) {
+            err << "fxhost render: --set takes NAME=VALUE, not \"" << assignment << "\"\n";
+            return finish(kExitUsage);
+        }
+        HostParamDef* def = FindParam(host, name, &index);
+        if (def == nullptr)
+            return unknownName(name);
+        if (!SetParamValue(*def, value, input.width, input.height, &error)) {
+            err << "fxhost render: " << error << "\n";
+            return finish(kExitUsage);
+        }
+    }
+    std::map<int32_t, std::vector<ParamKey>> keys;
+    for (const std::string& assignment : keySets) {
+        std::string nameAt, value;
+        int32_t index = 0;
+        const size_t at = assignment.rfind('@', assignment.find('='));
+        long frame = -1;
+        char tail = 0;
+        if (!SplitAssignment(assignment, &nameAt, &value) || at == std::string::npos || at >= nameAt.size() ||
+            std::sscanf(nameAt.c_str() + at + 1, "%ld%c", &frame, &tail) != 1 || frame < 0 || frame > 9999999) {
+            err << "fxhost render: --key takes \"NAME@FRAME=VALUE\", not \"" << assignment << "\"\n";
+            return finish(kExitUsage);
+        }
+        const std::string name = nameAt.substr(0, at);
+        HostParamDef* def = FindParam(host, name, &index);
+        if (def == nullptr)
+            return unknownName(name);
+        ParamKey key;
+        key.frame = static_cast<int32_t>(frame);
+        std::memcpy(static_cast<void*>(&key.value), def, sizeof(HostParamDef));
+        if (!SetParamValue(key.value, value, input.width, input.height, &error)) {
+            err << "fxhost render: " << error << "\n";
+            return finish(kExitUsage);
+        }
+        std::vector<ParamKey>& list = keys[index];
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const ParamKey& k) { return k.frame == key.frame; }),
+                   list.end());
+        list.push_back(key);
+        std::stable_sort(list.begin(), list.end(), [](const ParamKey& a, const ParamKey& b) { return a.frame < b.frame; });
+    }
+    for (const std::string& assignment : layerSets) {
+        std::string name, file;
+        int32_t index = 0;
+        if (!SplitAssignment(assignment, &name, &file)) {
+            err << "fxhost render: --layer takes \"NAME=FILE.png\", not \"" << assignment << "\"\n";
+            return finish(kExitUsage);
+        }
+        HostParamDef* def = FindParam(host, name, &index);
+        if (def == nullptr || def->param_type != static_cast<int32_t>(HostParamType::Layer)) {
+            err << "fxhost render: no layer parameter \"" << name << "\"\n";
+            return finish(kExitUsage);
+        }
+        HostImage layer;
+        if (!ReadPng(file, &layer, &error)) {
+            err << "fxhost render: " << error << "\n";
+            return finish(kExitModuleError);
+        }
+        host.layers[index] = std::move(layer);
+    }
+
+    // The frame: the input at its full size, handed over down-sampled.
+    host.in.width = input.width;
+    host.in.height = input.height;
+    host.in.downsample_x_num = num;
+    host.in.downsample_x_den = static_cast<uint32_t>(den);
+    host.in.downsample_y_num = num;
+    host.in.downsample_y_den = static_cast<uint32_t>(den);
+    host.in.quality = quality;
+    host.in.time_scale = 30;
+    host.in.time_step = 1;
+    host.layerScaleNum = num;
+    host.layerScaleDen = den;
+    const int32_t frameWidth = ScaledExtent(input.width, num, den);
+    const int32_t frameHeight = ScaledExtent(input.height, num, den);
+    if (frameWidth <= 0 || frameHeight <= 0) {
+        err << "fxhost render: the down-sampled frame would be empty\n";
+        return finish(kExitUsage);
+    }
+    HostImage frameInput = (num == den) ? input : ScaleImage(input, frameWidth, frameHeight);
+    HostWorld inputWorld = WorldOfImage(frameInput);
+
+    ProgressLine progress(sequence && !quiet && isatty(2) != 0, lastFrame - firstFrame + 1);
+    for (int32_t frame = firstFrame; frame <= lastFrame; ++frame) {
+        for (const auto& [index, list] : keys)
+            ApplyKeys(*host.params[static_cast<size_t>(index)], list, frame);
+        host.in.current_time = sequence ? frame : static_cast<int32_t>(std::nearbyint(seconds * 30.0));
+
+        HostImage frameOutput;
+        frameOutput.width = frameWidth;
+        frameOutput.height = frameHeight;
+        frameOutput.pixels.assign(static_cast<size_t>(frameWidth) * static_cast<size_t>(frameHeight),
+                                  ArgbPixel(0, 0, 0, 0));
+        HostWorld outputWorld = WorldOfImage(frameOutput);
+        host.checkouts = host.checkins = 0;
+        host.PrepareRenderList(frameWidth, frameHeight, &inputWorld);
+        const int32_t code = host.Call(HostCommand::Render, &outputWorld);
+        host.ClearRenderList();
+        const bool shown = ShowModuleMessage(host, err);
+        if (host.checkouts != host.checkins)
+            err << "fxhost render: warning: " << host.checkouts << " parameter checkouts but " << host.checkins
+                << " check-ins\n";
+        if (g_hostStopRequested.load() != 0) {
+            err << "fxhost render: interrupted; frame " << frame << " not written\n";
+            return finish(kExitInterrupted);
+        }
+        if (code != 0) {
+            err << "fxhost render: render of frame " << frame << " failed (error " << code << ")\n";
+            return finish(kExitModuleError);
+        }
+        if (shown)
+            return finish(kExitModuleError);
+        const std::string path = sequence ? FrameFileName(outputPath, frame) : outputPath;
+        if (!WritePng(path, frameOutput, &error)) {
+            err << "fxhost render: " << error << "\n";
+            return finish(kExitModuleError);
+        }
+        if (!sequence || quiet || isatty(2) == 0)
+            out << path << " (" << frameWidth << " x " << frameHeight << ")\n";
+        progress.Frame(frame - firstFrame + 1);
+    }
+    return finish(kExitOk);
+}
+
+int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
+{
+    std::string dir;
+    while (args.More()) {
+        const std::string option = args.Next();
+        if (option == "--output") {
+            if (!OptionValue(args, option, &dir, err))
+                return kExitUsage;
+        } else {
+            err << "fxhost banners: unknown option \"" << option << "\"\n" << kBannersHelp;
+            return kExitUsage;
+        }
+    }
+    if (dir.empty()) {
+        err << "fxhost banners: --output DIR is needed\n" << kBannersHelp;
+        return kExitUsage;
+    }
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        err << "fxhost banners: \"" << dir << "\" is not a folder\n";
+        return kExitUsage;
+    }
+    if (host.system == nullptr) {
+        err << "fxhost banners: the module lends no window surfaces\n";
+        return kExitModuleError;
+    }
+    if (const int status = SetUpEffect(host, err); status != kExitOk)
+        return status;
+
+    int drawn = 0;
+    int status = kExitOk;
+    for (size_t i = 1; i < host.params.size() && status == kExitOk; ++i) {
+        const HostParamDef& def = *host.params[i];
+        if (def.param_type != static_cast<int32_t>(HostParamType::NoData))
+            continue;
+        // One row of the effect-controls window, wider than the picture, as the host lays it out.
+        const int16_t rowWidth = 300;
+        const int16_t rowHeight = def.ui_height > 0 ? def.ui_height : 20;
+        void* window = host.system->createSurfaceWindow(rowWidth, rowHeight);
+        void* dc = window != nullptr ? host.system->getWindowDc(window) : nullptr;
+        if (dc == nullptr) {
+            err << "fxhost banners: cannot make the effect-controls window\n";
+            if (window != nullptr)
+                host.system->destroySurfaceWindow(window);
+            status = kExitModuleError;
+            break;
+        }
+        host.effectWindow = window;
+        host.effectWindowDc = dc;
+
+        HostContextRecord context{0x43545854u, kWindowTypeEffect, 1};
+        HostContextRecord* contextPointer = &context;
+        HostEventRecord event;
+        std::memset(&event, 0, sizeof(event));
+        event.contextH = &contextPointer;
+        event.e_type = kEventDraw;
+        event.effect_win.index = static_cast<int32_t>(i);
+        event.effect_win.area = kEffectAreaControl;
+        event.effect_win.current_frame = HostShortRect{0, 0, rowHeight, rowWidth};
+        const int32_t code = host.Call(HostCommand::Event, nullptr, &event);
+        const int32_t handled = event.evt_out_flags;
+
+        std::vector<uint32_t> surface(static_cast<size_t>(rowWidth) * static_cast<size_t>(rowHeight));
+        int32_t w = 0, h = 0;
+        const int32_t count = host.system->readSurfaceWindow(window, surface.data(),
+                                                             static_cast<int32_t>(surface.size()), &w, &h);
+        host.system->releaseWindowDc(window, dc);
+        host.system->destroySurfaceWindow(window);
+        host.effectWindow = nullptr;
+        host.effectWindowDc = nullptr;
+
+        if (code != 0 || ShowModuleMessage(host, err)) {
+            status = ModuleFailed(host, "draw event", code, err);
+            break;
+        }
+        if (count != w * h || count > static_cast<int32_t>(surface.size())) {
+            err << "fxhost banners: cannot read the window\n";
+            status = kExitModuleError;
+            break;
+        }
+        HostImage picture;
+        picture.width = w;
+        picture.height = h;
+        picture.pixels.resize(static_cast<size_t>(count));
+        for (int32_t p = 0; p < count; ++p) {
+            const uint32_t c = surface[static_cast<size_t>(p)];
+            picture.pixels[static_cast<size_t>(p)] =
+                ArgbPixel(255, static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
+                          static_cast<uint8_t>((c >> 16) & 0xFF));
+        }
+        const std::string path = dir + "/banner_" + std::to_string(i) + ".png";
+        std::string error;
+        if (!WritePng(path, picture, &error)) {
+            err << "fxhost banners: " << error << "\n";
+            status = kExitModuleError;
+            break;
+        }
+        out << path << " (parameter " << i << ", " << w << " x " << h << ", " << ((handled & kEventOutHandled) ? "handled" : "not handled") << ")\n";
+        ++drawn;
+    }
+    if (status == kExitOk) {
+        const int32_t live = host.system->liveDrawingObjects();
+        if (live != 0)
+            err << "fxhost banners: warning: " << live << " drawing objects left alive\n";
+        if (drawn == 0)
+            err << "fxhost banners: the effect has no banner parameters\n";
+    }
+    host.Call(HostCommand::GlobalSetdown);
+    return status;
+}
+
+}  // namespace
+
+int RunFxhost(int argc, char** argv, std::ostream& out, std::ostream& err)
+{
+    Args args;
+    for (int i = 1; i < argc; ++i)
+        args.items.emplace_back(argv[i]);
+
+    std::string modulePath = FX_DEFAULT_MODULE;
+    int32_t hostId = kHostApplFxtc;
+    while (args.More() && args.Peek().rfind("--", 0) == 0) {
+        const std::string option = args.Next();
+        std::string value;
+        if (option == "--help" || option == "-h") {
+            out << kMainHelp;
+            return kExitOk;
+        }
+        if (option == "--module") {
+            if (!OptionValue(args, option, &value, err))
+                return kExitUsage;
+            modulePath = value;
+        } else if (option == "--host-id") {
+            if (!OptionValue(args, option, &value, err))
+                return kExitUsage;
+            if (value.size() != 4) {
+                err << "fxhost: --host-id takes four characters, not \"" << value << "\"\n";
+                return kExitUsage;
+            }
+            hostId = static_cast<int32_t>((uint32_t(uint8_t(value[0])) << 24) | (uint32_t(uint8_t(value[1])) << 16) |
+                                          (uint32_t(uint8_t(value[2])) << 8) | uint32_t(uint8_t(value[3])));
+        } else {
+            err << "fxhost: unknown option \"" << option << "\"\n" << kMainHelp;
+            return kExitUsage;
+        }
+    }
+    if (!args.More()) {
+        err << kMainHelp;
+        return kExitUsage;
+    }
+    const std::string command = args.Next();
+    struct Command {
+        const char* name;
+        const char* help;
+        int (*run)(ModuleHost&, Args&, std::ostream&, std::ostream&);
+    };
+    static const Command kCommands[] = {
+        {"about", kAboutHelp, CmdAbout},       {"info", kInfoHelp, CmdInfo},
+        {"options", kOptionsHelp, CmdOptions}, {"params", kParamsHelp, CmdParams},
+        {"render", kRenderHelp, CmdRender},    {"banners", kBannersHelp, CmdBanners},
+    };
+    for (const Command& c : kCommands) {
+        if (command != c.name)
+            continue;
+        if (WantsHelp(args)) {
+            out << c.help;
+            return kExitOk;
+        }
+        ModuleHost host;
+        host.in.appl_id = hostId;
+        std::string error;
+        if (!host.Load(modulePath, &error)) {
+            err << "fxhost: " << error << "\n";
+            return kExitModuleError;
+        }
+        return c.run(host, args, out, err);
+    }
+    err << "fxhost: unknown command \"" << command << "\"\n" << kMainHelp;
+    return kExitUsage;
+}

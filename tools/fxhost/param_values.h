@@ -1,0 +1,26 @@
+#pragma once
+// The host's parameter values in the units the user sees, and their listing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host_records.h"
+
+// The popup's items as the host shows them (split at '|').
+std::vector<std::string> PopupItems(const HostParamDef& def);
+// The name of a host parameter type ("slider", "angle", ...).
+const char* ParamTypeName(int32_t paramType);
+
+// Sets def's current value from text in user units: sliders and angles as numbers (degrees for
+// angles), points as "x,y" in pixels of a layer of layerWidth x layerHeight, colours as "#rrggbb"
+// or "r,g,b", popups by item name (trailing blanks and tabs ignored) or 1-based number, check
+// boxes as on/off. False with a message that names what was wrong; def is then unchanged.
+bool SetParamValue(HostParamDef& def, const std::string& text, int32_t layerWidth, int32_t layerHeight,
+                   std::string* error);
+
+// One parameter as text lines (index, name, type, ranges, default, flags, items) or as JSON.
+std::string DescribeParam(int index, const HostParamDef& def);
+std::string DescribeParamJson(int index, const HostParamDef& def);
+
+// Text with trailing blanks and tabs removed.
+std::string TrimTrailing(const std::string& text);
