@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "win32/win32_system.h"
+#include "win32/global_heap.h"
 
 namespace {
 
@@ -23,14 +23,8 @@ bool InjectFailure()
     return n == 1;
 }
 
-HGLOBAL Native(GlobalHandle handle) { return reinterpret_cast<HGLOBAL>(handle); }
-GlobalHandle Ours(HGLOBAL handle) { return reinterpret_cast<GlobalHandle>(handle); }
-
-// The system's flags for a request: always zero-filled; movable when asked.
-UINT SystemFlags(uint32_t flags)
-{
-    return GMEM_ZEROINIT | ((flags & kGmemMoveable) != 0 ? GMEM_MOVEABLE : GMEM_FIXED);
-}
+void* Native(GlobalHandle handle) { return static_cast<void*>(handle); }
+GlobalHandle Ours(void* handle) { return static_cast<GlobalHandle>(handle); }
 
 }  // namespace
 
@@ -39,7 +33,7 @@ GlobalHandle FxGlobalAlloc(uint32_t flags, uint32_t size)
     if (InjectFailure())
         return nullptr;
     // A movable block of 0 bytes would be a discarded block that cannot be locked: keep one byte.
-    HGLOBAL block = GlobalAlloc(SystemFlags(flags), size == 0 ? 1 : size);
+    void* block = HeapBlockAlloc((flags & kGmemMoveable) != 0, size == 0 ? 1 : size);
     if (block == nullptr)
         return nullptr;
     ++gLive;
@@ -51,32 +45,28 @@ GlobalHandle FxGlobalReAlloc(GlobalHandle handle, uint32_t size, uint32_t flags)
     (void)flags;
     if (handle == nullptr || InjectFailure())
         return nullptr;
-    // A locked block stays where it is: without GMEM_MOVEABLE the system resizes in place or fails.
-    const bool locked = (GlobalFlags(Native(handle)) & GMEM_LOCKCOUNT) != 0;
-    const UINT systemFlags = GMEM_ZEROINIT | (locked ? 0u : static_cast<UINT>(GMEM_MOVEABLE));
-    HGLOBAL block = GlobalReAlloc(Native(handle), size == 0 ? 1 : size, systemFlags);
-    return Ours(block);
+    return Ours(HeapBlockReAlloc(Native(handle), size == 0 ? 1 : size));
 }
 
 void* FxGlobalLock(GlobalHandle handle)
 {
     if (handle == nullptr || gFailLocks.load())
         return nullptr;
-    return GlobalLock(Native(handle));
+    return HeapBlockLock(Native(handle));
 }
 
 bool FxGlobalUnlock(GlobalHandle handle)
 {
     if (handle == nullptr)
         return false;
-    return GlobalUnlock(Native(handle)) != 0;
+    return HeapBlockUnlock(Native(handle));
 }
 
 uint32_t FxGlobalSize(GlobalHandle handle)
 {
     if (handle == nullptr)
         return 0;
-    return static_cast<uint32_t>(GlobalSize(Native(handle)));
+    return HeapBlockSize(Native(handle));
 }
 
 GlobalHandle FxGlobalFree(GlobalHandle handle)
@@ -84,7 +74,7 @@ GlobalHandle FxGlobalFree(GlobalHandle handle)
     if (handle == nullptr)
         return nullptr;
     // The system frees locked blocks as well.
-    if (GlobalFree(Native(handle)) != nullptr)
+    if (!HeapBlockFree(Native(handle)))
         return handle;
     --gLive;
     return nullptr;

@@ -96,7 +96,8 @@ class ConvolutionKernel : public CObject
     // weights9 row-major; the bounds image fixes the lines (its bounds) and the convolution's W and H.
     ConvolutionKernel(HostServices* host, const int* weights9, float angle, TQXWorld* boundsImage,
                       IntPlane* plane, EdgeChannel channel);
-    ~ConvolutionKernel();
+    // Virtual: the rotated form derives from it and FilterBase deletes its kernel through this type.
+    virtual ~ConvolutionKernel();
     ConvolutionKernel(const ConvolutionKernel&) = delete;
     ConvolutionKernel& operator=(const ConvolutionKernel&) = delete;
 

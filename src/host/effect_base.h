@@ -41,7 +41,7 @@ public:
     virtual void CreateParams() = 0;
     // The base asks the host to copy the input layer onto the output world; returns 0. The two
     // views are not used by the base.
-    virtual int32_t Render(TQXWorld& input, TQXWorld& output);
+    virtual int32_t Render(TQXWorld& inputView, TQXWorld& outputView);
     virtual bool AllowsMultiprocessing();
     // 2 when the in-data quality is non-zero, else 1.
     virtual int32_t GetQualityLevel();

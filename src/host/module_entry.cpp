@@ -7,11 +7,18 @@
 #include "resources/property_list.h"
 #include "x87_control.h"
 
+// The C name `main` as the object file spells it (32-bit Windows puts '_' before C names).
+#if defined(_WIN32) && !defined(_WIN64)
+#define FX_MAIN_SYMBOL "_main"
+#else
+#define FX_MAIN_SYMBOL "main"
+#endif
+
 // Exported under the C name `main` without being the program's main function.
 extern "C" __attribute__((visibility("default"))) int32_t PluginMain(int32_t command, HostInData* inData,
                                                                     HostOutData* outData, HostParamDef** params,
                                                                     HostWorld* output, void* extra)
-    __asm__("main");
+    __asm__(FX_MAIN_SYMBOL);
 
 extern "C" int32_t PluginMain(int32_t command, HostInData* inData, HostOutData* outData, HostParamDef** params,
                               HostWorld* output, void* extra)

@@ -2,6 +2,7 @@
 
 #include "dialog.h"
 #include "gdi.h"
+#include "global_memory.h"
 
 namespace {
 
@@ -39,9 +40,16 @@ int32_t ReadWindowSurface(void* window, uint32_t* pixels, int32_t capacity, int3
 
 int32_t LiveDrawingObjects() { return GdiLiveObjectCount(0); }
 
+void FailGlobalAllocation(int32_t nth)
+{
+    FxGlobalResetFailures();
+    if (nth > 0)
+        FxGlobalFailNthAllocation(nth);
+}
+
 const FxPortableSystem kPortableSystem = {
     sizeof(FxPortableSystem), SetDialogAnswer,  ClearDialogAnswers, CreateWindowSurface, DestroyWindowSurface,
-    GetWindowDc,              ReleaseWindowDc, ReadWindowSurface,  LiveDrawingObjects,
+    GetWindowDc,              ReleaseWindowDc, ReadWindowSurface,  LiveDrawingObjects, FailGlobalAllocation,
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "params/banner_param.h"
 
-#include <algorithm>
-
 #include "draw/draw_port.h"
 #include "gdi.h"
 #include "image/dib_buffer.h"
@@ -11,19 +9,6 @@ namespace {
 
 constexpr int32_t kCustomControlUiFlags = 2;
 constexpr int32_t kCollapseFlag = 0x20;
-
-// Erases the control frame and draws the picture into its left part, at most pictureWidth wide and
-// never outside the frame (the port clips the copy to the bitmap).
-void DrawBannerFace(void* dcHandle, Rect frame, int16_t pictureWidth, uint16_t bitmapId)
-{
-    CDC* dc = CDC::FromHandle(static_cast<HDC>(dcHandle));
-    DrawPort port(dc);
-    port.EraseRect(&frame);
-    const int32_t frameWidth = std::max<int32_t>(0, frame.Width());
-    frame.right = static_cast<int16_t>(frame.left + std::min<int32_t>(pictureWidth, frameWidth));
-    port.DrawBitmapResource(bitmapId, &frame);
-    port.Flush();
-}
 
 }  // namespace
 
@@ -89,7 +74,9 @@ int32_t BannerParam::HandleEvent(HostEventRecord* event)
     frame.left = f.left;
     frame.bottom = f.bottom;
     frame.right = f.right;
-    DrawBannerFace(dcHandle, frame, GetUIWidth(), static_cast<uint16_t>(bitmapId));
+    if (!DrawBanner(CDC::FromHandle(static_cast<HDC>(dcHandle)), frame, static_cast<uint16_t>(bitmapId),
+                    GetUIWidth()))
+        return 0;
     event->evt_out_flags |= kEventOutHandled;
     return 0;
 }

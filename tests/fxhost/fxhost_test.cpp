@@ -126,6 +126,14 @@ TEST_F(FxhostTest, InfoShowsVersionFlagsPropertyListAndOptions)
     EXPECT_NE(r.out.find("options: 0x3 "), std::string::npos) << "an empty store reads both options on";
 }
 
+TEST_F(FxhostTest, GlobalDataWithoutMemoryShowsTheModulesMessage)
+{
+    const RunResult r = Run({"--fail-alloc", "1", "info"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Memory Allocation Failure!"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("options: no global data"), std::string::npos) << r.out;
+}
+
 TEST_F(FxhostTest, OptionsPersistBetweenRunsAndCancelChangesNothing)
 {
     RunResult r = Run({"options", "--multiprocessing", "off"});

@@ -387,6 +387,25 @@ TEST(EffectBaseRender, BaseRenderCopiesTheInputAndReleasesItsServices)
     EXPECT_EQ(HostServicesInstanceCount(), 0);
 }
 
+TEST(EffectBaseRender, BottomUpOutputWorldGetsTheRowsInItsOrder)
+{
+    RenderRig rig;
+    // Rows stored bottom-up: the world's first row is the last in memory, the step is negative.
+    std::vector<ArgbPixel> memory(6, ArgbPixel(9, 9, 9, 9));
+    rig.outputWorld.data = memory.data() + 3;
+    rig.outputWorld.rowbytes = -12;
+    ProbeEffect effect;
+    std::vector<HostParamDef*> list = {rig.host.params[0].get()};
+    list[0]->u.ld = rig.inputWorld;
+    effect.Setup(11, &rig.host.in, &rig.host.out, list.data(), &rig.outputWorld, nullptr);
+    effect.Dispatch();
+    EXPECT_EQ(effect.error, 0);
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(memory[3 + x], rig.input.At(x, 0)) << "top row stored last";
+        EXPECT_EQ(memory[x], rig.input.At(x, 1));
+    }
+}
+
 TEST(EffectBaseRender, HostStopAnswerBecomesTheRenderError)
 {
     RenderRig rig;

@@ -52,6 +52,7 @@ const char kMainHelp[] =
     "global options:\n"
     "  --module PATH    module file (default: the one the build made)\n"
     "  --host-id CODE   the host application's four-character id (default FXTC)\n"
+    "  --fail-alloc N   testing aid: the module's Nth memory-block allocation fails\n"
     "\n"
     "Run 'fxhost COMMAND --help' for a command's options.\n";
 
@@ -165,12 +166,19 @@ bool ShowModuleMessage(const ModuleHost& host, std::ostream& err)
     return true;
 }
 
-int ModuleFailed(const ModuleHost& host, const char* command, int32_t code, std::ostream& err)
+// Prints the module's message, if any; true when the call failed or the module reported a problem.
+bool CallFailed(const ModuleHost& host, int32_t code, std::ostream& err)
 {
-    if (!ShowModuleMessage(host, err))
+    const bool shown = ShowModuleMessage(host, err);
+    return code != 0 || shown;
+}
+
+int ModuleFailed(const ModuleHost&, const char* command, int32_t code, std::ostream& err)
+{
+    if (code != 0)
         err << "fxhost: " << command << " failed (error " << code << ")\n";
     else
-        err << "fxhost: " << command << " failed (error " << code << ")\n";
+        err << "fxhost: " << command << " reported a problem\n";
     return kExitModuleError;
 }
 
@@ -181,7 +189,7 @@ int CmdAbout(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
         return kExitUsage;
     }
     const int32_t code = host.Call(HostCommand::About);
-    if (code != 0)
+    if (CallFailed(host, code, err))
         return ModuleFailed(host, "about", code, err);
     std::string text(host.out.return_msg, strnlen(host.out.return_msg, sizeof(host.out.return_msg)));
     // The host shows a carriage return as a line end.
@@ -248,7 +256,7 @@ int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
         return kExitModuleError;
     }
     int32_t code = host.Call(HostCommand::GlobalSetup);
-    if (code != 0 || ShowModuleMessage(host, err))
+    if (CallFailed(host, code, err))
         return ModuleFailed(host, "global setup", code, err);
     std::vector<int32_t> ids, states;
     for (const auto& [id, state] : checks) {
@@ -259,7 +267,7 @@ int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
                                  cancel ? 1 : 0);
     code = host.Call(HostCommand::DoDialog);
     host.system->clearDialogAnswers();
-    if (code != 0 || ShowModuleMessage(host, err))
+    if (CallFailed(host, code, err))
         return ModuleFailed(host, "options dialog", code, err);
     out << (cancel ? "dialog cancelled" : "dialog confirmed") << "\n";
     out << "options: " << OptionText(host.StoredOptionBits()) << "\n";
@@ -271,10 +279,10 @@ int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
 int SetUpEffect(ModuleHost& host, std::ostream& err)
 {
     int32_t code = host.Call(HostCommand::GlobalSetup);
-    if (code != 0 || ShowModuleMessage(host, err))
+    if (CallFailed(host, code, err))
         return ModuleFailed(host, "global setup", code, err);
     code = host.Call(HostCommand::ParamsSetup);
-    if (code != 0 || ShowModuleMessage(host, err)) {
+    if (CallFailed(host, code, err)) {
         ModuleFailed(host, "parameter setup", code, err);
         host.Call(HostCommand::GlobalSetdown);
         return kExitModuleError;
@@ -673,7 +681,7 @@ int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
         host.effectWindow = nullptr;
         host.effectWindowDc = nullptr;
 
-        if (code != 0 || ShowModuleMessage(host, err)) {
+        if (CallFailed(host, code, err)) {
             status = ModuleFailed(host, "draw event", code, err);
             break;
         }
@@ -723,6 +731,7 @@ int RunFxhost(int argc, char** argv, std::ostream& out, std::ostream& err)
 
     std::string modulePath = FX_DEFAULT_MODULE;
     int32_t hostId = kHostApplFxtc;
+    int32_t failAlloc = 0;
     while (args.More() && args.Peek().rfind("--", 0) == 0) {
         const std::string option = args.Next();
         std::string value;
@@ -734,6 +743,16 @@ int RunFxhost(int argc, char** argv, std::ostream& out, std::ostream& err)
             if (!OptionValue(args, option, &value, err))
                 return kExitUsage;
             modulePath = value;
+        } else if (option == "--fail-alloc") {
+            if (!OptionValue(args, option, &value, err))
+                return kExitUsage;
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 1 || n > 1000000) {
+                err << "fxhost: --fail-alloc takes a count from 1, not \"" << value << "\"\n";
+                return kExitUsage;
+            }
+            failAlloc = static_cast<int32_t>(n);
         } else if (option == "--host-id") {
             if (!OptionValue(args, option, &value, err))
                 return kExitUsage;
@@ -777,7 +796,17 @@ int RunFxhost(int argc, char** argv, std::ostream& out, std::ostream& err)
             err << "fxhost: " << error << "\n";
             return kExitModuleError;
         }
-        return c.run(host, args, out, err);
+        if (failAlloc > 0) {
+            if (host.system == nullptr) {
+                err << "fxhost: the module takes no --fail-alloc\n";
+                return kExitUsage;
+            }
+            host.system->failGlobalAllocation(failAlloc);
+        }
+        const int status = c.run(host, args, out, err);
+        if (host.system != nullptr)
+            host.system->failGlobalAllocation(0);
+        return status;
     }
     err << "fxhost: unknown command \"" << command << "\"\n" << kMainHelp;
     return kExitUsage;

@@ -1,6 +1,8 @@
 #include "module_host.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <cmath>
 #include <cstdarg>
@@ -261,6 +263,7 @@ ModuleHost::ModuleHost()
     params.push_back(std::move(input));
 }
 
+#ifndef _WIN32  // the Windows loader is in win32/module_loader.cpp
 ModuleHost::~ModuleHost()
 {
     if (library_ != nullptr)
@@ -302,6 +305,7 @@ bool ModuleHost::Load(const std::string& path, std::string* error)
         system = nullptr;
     return true;
 }
+#endif
 
 int32_t ModuleHost::Call(HostCommand command, HostWorld* output, void* extra)
 {

@@ -1,0 +1,52 @@
+#pragma once
+// The Gaussian blur (taps of a bell quantised to a step, run as step filters or through
+// ApplyFilter) and the Gaussian blur composited back through selection masks.
+#include <cstdint>
+
+#include "filters/edge_light_filter.h"
+
+class HostServices;
+class TQXWorld;
+class StepKernelFilter;
+class SelectrixMask;
+
+class GaussianFilter : public FilterBase
+{
+  public:
+    // Radii in pixels (the bell's sigma); interlaced halves the vertical one. bounds is the area to
+    // blur (the step filters read a kernel's length around it).
+    GaussianFilter(HostServices* host, TQXWorld* source, TQXWorld* destination, float radiusH, float radiusV,
+                   int quantum, bool interlaced, Rect bounds, bool useSteps);
+    ~GaussianFilter();
+
+    void Apply();
+    // Bell of peak 100 sampled until a tap falls below 1, slid by squeeze, quantised, capped at half
+    // the source's size, mirrored about the centre. Radius 0 gives an empty kernel.
+    void BuildKernel(Kernel1D* k, float radius, float squeeze);
+
+    float minimumTap = 1.0f;
+    uint8_t useSteps = 0;
+    float peak = 100.0f;
+    StepKernelFilter* rowSteps = nullptr;     // owned
+    StepKernelFilter* columnSteps = nullptr;  // owned
+    int32_t quantum = 1;
+};
+
+class GaussianCompositeFilter : public FilterBase
+{
+  public:
+    GaussianCompositeFilter(HostServices* host, TQXWorld* source, TQXWorld* destination, float radiusH,
+                            float radiusV, bool interlaced, Rect bounds, int mix, int amount, int option,
+                            SelectrixMask** masks, int maskCount);
+    ~GaussianCompositeFilter();
+
+    // The Gaussian blur, then Compositor::ApplyThroughMasks (base source, layer destination).
+    void Apply();
+
+    GaussianFilter* gaussian = nullptr;  // owned
+    int32_t compositeMix = 0;
+    float compositeAmount = 0.0f;
+    int32_t option = 0;
+    SelectrixMask** masks = nullptr;  // not owned
+    int32_t maskCount = 0;
+};
