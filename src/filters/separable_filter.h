@@ -57,11 +57,21 @@ class SeparableFilter
 
   protected:
     void RunLines(TQXWorld* source, TQXWorld* destination, bool columns);
-    // The plain convolution of one line of n values read at `in` (stride in pixels) into `out`.
+    // The plain convolution of one line of n pixels (strides in bytes) from `in` into `out`; with
+    // premultiplied set (and no negative tap) colour is weighted by alpha as in the step bodies.
     void ConvolveLine(const ArgbPixel* in, int32_t inStride, ArgbPixel* out, int32_t outStride,
                       int32_t n) const;
-    // Normaliser of the taps [t0, t1] of the kernel.
+    // Reciprocal and remainder of the taps [t0, t1]: a border table when one covers exactly those
+    // taps, else computed (a line shorter than the kernel clips both ends).
     void PartialNormaliser(int32_t t0, int32_t t1, int32_t& rec, int32_t& rem) const;
+    // Writes one output pixel from its four sums and the normaliser.
+    void Store(ArgbPixel& out, const int64_t sums[4], int32_t rec, int32_t rem) const;
+    void StorePremultiplied(ArgbPixel& out, int64_t alphaSum, const int64_t colourSums[3], int32_t rec,
+                            int32_t rem) const;
+
+    int32_t tapTotal = 0;           // taps of the kernel (0 for an empty one)
+    int32_t tapsBeforeCentre = 0;   // window position of the plain convolution (leftCount as built)
+    std::vector<int64_t> prefix;    // prefix[t] = sum of taps [0, t)
 };
 
 // Steps: walking the taps from the first (previous value 0), each tap that differs from the previous

@@ -48,7 +48,8 @@ void BoundedCopy(char (&buffer)[kMaxMessageChars + 1], const char* text)
     buffer[n] = '\0';
 }
 
-// The host's formatted print of one text into out-data `return_msg`; nothing without the callback.
+// The host's formatted print of one text into out-data `return_msg` (a plain bounded print when the
+// host gives no callback).
 void PrintToReturnMessage(HostInData* in, HostOutData* out, const char* format, const char* text)
 {
     if (out == nullptr)

@@ -1,6 +1,7 @@
 // The module's one exported entry point: the host calls it for every command.
 #include <cstdint>
 
+#include "app_object.h"
 #include "host/effect_base.h"
 #include "host/portable_system.h"
 #include "host_records.h"
@@ -13,6 +14,15 @@
 #else
 #define FX_MAIN_SYMBOL "main"
 #endif
+
+namespace {
+
+// The module's application object, made at load without a name; the class library's start-up then
+// initialises it (in this order: both are in this file), and unload destroys it.
+CWinApp g_moduleApp;
+const bool g_moduleStarted = AfxStartUp();
+
+}  // namespace
 
 // Exported under the C name `main` without being the program's main function.
 extern "C" __attribute__((visibility("default"))) int32_t PluginMain(int32_t command, HostInData* inData,

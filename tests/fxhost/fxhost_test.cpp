@@ -287,9 +287,22 @@ TEST_F(FxhostTest, SequenceWritesOneFilePerFrameFromTheSamplePicture)
     EXPECT_NE(misspelt.err.find("nearest: \"Intensity\""), std::string::npos) << misspelt.err;
 }
 
+TEST_F(FxhostTest, SampleWritesTheBuiltInPicture)
+{
+    const RunResult r = Run({"sample", "--output", Path("sample.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    HostImage sample;
+    std::string error;
+    ASSERT_TRUE(ReadPng(Path("sample.png"), &sample, &error)) << error;
+    EXPECT_EQ(sample.width, 1280);
+    EXPECT_EQ(sample.height, 720);
+    EXPECT_EQ(sample.At(0, 0).alpha, 0) << "transparent ground";
+    EXPECT_EQ(sample.At(640, 360).alpha, 255);
+}
+
 TEST_F(FxhostTest, EveryCommandHasHelp)
 {
-    for (const char* command : {"about", "info", "options", "params", "render", "banners"}) {
+    for (const char* command : {"about", "info", "options", "params", "render", "banners", "sample"}) {
         const RunResult r = Run({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_NE(r.out.find("usage: fxhost"), std::string::npos) << command;

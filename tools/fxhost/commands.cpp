@@ -48,6 +48,7 @@ const char kMainHelp[] =
     "  params    list the parameters the effect adds\n"
     "  render    render a PNG through the effect\n"
     "  banners   draw the banner parameters into the effect-controls window\n"
+    "  sample    write the built-in sample picture\n"
     "\n"
     "global options:\n"
     "  --module PATH    module file (default: the one the build made)\n"
@@ -93,6 +94,9 @@ const char kRenderHelp[] =
     "                       (--key \"Light Center@0=0,360\" --key \"Light Center@23=1280,360\")\n"
     "  --quiet              no progress line\n\n"
     "Ctrl-C stops the render: the frame in progress is not written, and the exit status is 130.\n";
+const char kSampleHelp[] =
+    "usage: fxhost sample --output FILE.png\n\nWrites the built-in 1280 x 720 sample picture (the input of a render\n"
+    "without --input).\n";
 const char kBannersHelp[] =
     "usage: fxhost banners --output DIR\n\nSends the draw event for each banner parameter to an effect-controls\n"
     "window and writes what was drawn as DIR/banner_INDEX.png.\n";
@@ -222,7 +226,7 @@ int CmdInfo(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
     out << "entry point: \"" << p.entryPoint << "\"\n";
     out << "match name: \"" << p.matchName << "\"\n";
     out << "property list: effect version " << Hex(p.effectVersion) << ", global out flags " << Hex(p.globalOutFlags)
-        << ", spec " << p.specVersionMajor << "." << p.specVersionMinor << "\n";
+        << ", effect interface " << p.specVersionMajor << "." << p.specVersionMinor << "\n";
     out << "options: " << OptionText(host.StoredOptionBits()) << "\n";
     host.Call(HostCommand::GlobalSetdown);
     return shown ? kExitModuleError : kExitOk;
@@ -362,6 +366,16 @@ public:
         const double left = done > 0 ? elapsed / done * (total_ - done) : 0.0;
         std::fprintf(stderr, "\rframe %d/%d (%d%%), %.1f s left   ", static_cast<int>(done), static_cast<int>(total_),
                      static_cast<int>(100LL * done / std::max<int32_t>(total_, 1)), left);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+    // The module's progress inside the frame being rendered (done frames before it).
+    void Working(int32_t done, int32_t steps)
+    {
+        if (!shown_ || (steps % 8) != 0)
+            return;
+        std::fprintf(stderr, "\rframe %d/%d, rendering (%d progress steps)   ", static_cast<int>(done + 1),
+                     static_cast<int>(total_), static_cast<int>(steps));
         std::fflush(stderr);
         drawn_ = true;
     }
@@ -568,8 +582,11 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
     HostImage frameInput = (num == den) ? input : ScaleImage(input, frameWidth, frameHeight);
     HostWorld inputWorld = WorldOfImage(frameInput);
 
-    ProgressLine progress(sequence && !quiet && isatty(2) != 0, lastFrame - firstFrame + 1);
+    ProgressLine progress(!quiet && isatty(2) != 0, lastFrame - firstFrame + 1);
     for (int32_t frame = firstFrame; frame <= lastFrame; ++frame) {
+        const int32_t done = frame - firstFrame;
+        const int32_t stepsBefore = host.progressCalls;
+        host.onProgress = [&progress, done, stepsBefore](int32_t calls) { progress.Working(done, calls - stepsBefore); };
         for (const auto& [index, list] : keys)
             ApplyKeys(*host.params[static_cast<size_t>(index)], list, frame);
         host.in.current_time = sequence ? frame : static_cast<int32_t>(std::nearbyint(seconds * 30.0));
@@ -584,6 +601,7 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
         host.PrepareRenderList(frameWidth, frameHeight, &inputWorld);
         const int32_t code = host.Call(HostCommand::Render, &outputWorld);
         host.ClearRenderList();
+        host.onProgress = nullptr;
         const bool shown = ShowModuleMessage(host, err);
         if (host.checkouts != host.checkins)
             err << "fxhost render: warning: " << host.checkouts << " parameter checkouts but " << host.checkins
@@ -605,7 +623,8 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
         }
         if (!sequence || quiet || isatty(2) == 0)
             out << path << " (" << frameWidth << " x " << frameHeight << ")\n";
-        progress.Frame(frame - firstFrame + 1);
+        if (sequence)
+            progress.Frame(done + 1);
     }
     return finish(kExitOk);
 }
@@ -721,6 +740,33 @@ int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
     return status;
 }
 
+// Needs no module.
+int CmdSample(Args& args, std::ostream& out, std::ostream& err)
+{
+    std::string path;
+    while (args.More()) {
+        const std::string option = args.Next();
+        if (option == "--output") {
+            if (!OptionValue(args, option, &path, err))
+                return kExitUsage;
+        } else {
+            err << "fxhost sample: unknown option \"" << option << "\"\n" << kSampleHelp;
+            return kExitUsage;
+        }
+    }
+    if (path.empty()) {
+        err << "fxhost sample: --output is needed\n" << kSampleHelp;
+        return kExitUsage;
+    }
+    std::string error;
+    if (!WritePng(path, MakeSamplePicture(), &error)) {
+        err << "fxhost sample: " << error << "\n";
+        return kExitModuleError;
+    }
+    out << path << " (" << kSampleWidth << " x " << kSampleHeight << ")\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunFxhost(int argc, char** argv, std::ostream& out, std::ostream& err)
@@ -772,6 +818,13 @@ int RunFxhost(int argc, char** argv, std::ostream& out, std::ostream& err)
         return kExitUsage;
     }
     const std::string command = args.Next();
+    if (command == "sample") {
+        if (WantsHelp(args)) {
+            out << kSampleHelp;
+            return kExitOk;
+        }
+        return CmdSample(args, out, err);
+    }
     struct Command {
         const char* name;
         const char* help;

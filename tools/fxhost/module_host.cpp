@@ -82,7 +82,10 @@ int32_t FX_HOST_CALL Abort(HostEffectRef) { return g_hostStopRequested.load() !=
 
 int32_t FX_HOST_CALL Progress(HostEffectRef ref, int32_t, int32_t)
 {
-    ++HostOf(ref)->progressCalls;
+    ModuleHost* host = HostOf(ref);
+    ++host->progressCalls;
+    if (host->onProgress)
+        host->onProgress(host->progressCalls);
     return g_hostStopRequested.load() != 0 ? kHostErrInterrupted : 0;
 }
 

@@ -3,6 +3,7 @@
 // through the property list, keeps the global data and the parameter list between commands, and
 // answers the module's callbacks.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -82,6 +83,8 @@ public:
     int32_t checkouts = 0;
     int32_t checkins = 0;
     int32_t progressCalls = 0;
+    // Called on every progress call of the module with the count so far (null: nothing).
+    std::function<void(int32_t)> onProgress;
     bool messageTruncated = false;
     // Window whose device context the effect-controls draw events get (null: none).
     void* effectWindow = nullptr;

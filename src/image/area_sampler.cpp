@@ -1,0 +1,310 @@
+// Area resampling through a 24.8 grid (see area_sampler.h).
+#include "image/area_sampler.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr int32_t Frac(int32_t x) { return x & 255; }
+
+// Channel totals to a pixel: totals / (area x 255/256), capped at 255. Below an area of 2^24 the
+// total is shifted up first so that the division keeps its 8 fraction bits within 32 bits.
+uint8_t DivideChannel(uint32_t total, uint32_t area)
+{
+    uint32_t value;
+    if (area < (1u << 24)) {
+        const uint32_t d = (area * 255u) >> 8;
+        value = (total << 8) / d;
+    } else {
+        const uint32_t d = ((area >> 8) * 255u) >> 8;
+        value = total / d;
+    }
+    return static_cast<uint8_t>(std::min<uint32_t>(value, 255u));
+}
+
+void AddWeighted(uint32_t sums[4], const ArgbPixel& p, uint32_t weight)
+{
+    sums[0] += p.alpha * weight;
+    sums[1] += p.red * weight;
+    sums[2] += p.green * weight;
+    sums[3] += p.blue * weight;
+}
+
+void AddRow(uint32_t totals[4], const uint32_t rowSums[4], uint32_t weight)
+{
+    for (int c = 0; c < 4; ++c)
+        totals[c] += (weight * rowSums[c]) >> 8;
+}
+
+}  // namespace
+
+void WidenFootprint24_8(int32_t& start, int32_t& length, int32_t limit)
+{
+    if (length >= 256)
+        return;
+    const int32_t half = (256 - length) >> 1;
+    if (half <= start) {
+        start -= half;
+        length += half;
+    }
+    if (static_cast<int64_t>(start) + length + half < limit)
+        length += half;
+}
+
+void AreaSampler::SetSource(const TQXWorld* world)
+{
+    source = world;
+    left = 0;
+    top = 0;
+    leftLimit = 0;
+    topLimit = 0;
+    const int32_t w = world != nullptr && world->pixels != nullptr ? world->width : 0;
+    const int32_t h = world != nullptr && world->pixels != nullptr ? world->height : 0;
+    bottom = h;
+    right = w - 1;
+    widthLimit = w << 8;
+    heightLimit = h << 8;
+}
+
+int AreaSampler::IsInside(const WarpNode& p) const
+{
+    return p.v >= 0 && p.v < heightLimit && p.h >= 0 && p.h < widthLimit ? 1 : 0;
+}
+
+void AreaSampler::SumRow(uint32_t sums[4], int32_t y, int32_t hs, int32_t hl) const
+{
+    const ArgbPixel* row = RowAt(*source, y);
+    const int32_t first = hs >> 8;
+    const int32_t last = (hs + hl) >> 8;
+    if (first == last) {
+        const uint32_t w = static_cast<uint32_t>(Frac(hs + hl) - Frac(hs));
+        if (w != 0)
+            AddWeighted(sums, row[first], w);
+        return;
+    }
+    const uint32_t firstWeight = static_cast<uint32_t>(256 - Frac(hs));
+    if (firstWeight != 0)
+        AddWeighted(sums, row[first], firstWeight);
+    for (int32_t x = first + 1; x < last; ++x)
+        AddWeighted(sums, row[x], 256);
+    const uint32_t lastWeight = static_cast<uint32_t>(Frac(hs + hl));
+    if (lastWeight != 0)
+        AddWeighted(sums, row[last], lastWeight);
+}
+
+ArgbPixel& AreaSampler::AverageBox(int32_t hs, int32_t hl, int32_t vs, int32_t vl, ArgbPixel& out) const
+{
+    uint32_t totals[4] = {0, 0, 0, 0};
+    const int32_t first = vs >> 8;
+    const int32_t last = (vs + vl) >> 8;
+    if (first == last) {
+        const uint32_t w = static_cast<uint32_t>(Frac(vs + vl) - Frac(vs));
+        if (w != 0) {
+            uint32_t sums[4] = {0, 0, 0, 0};
+            SumRow(sums, first, hs, hl);
+            AddRow(totals, sums, w);
+        }
+    } else {
+        const uint32_t firstWeight = static_cast<uint32_t>(256 - Frac(vs));
+        if (firstWeight != 0) {
+            uint32_t sums[4] = {0, 0, 0, 0};
+            SumRow(sums, first, hs, hl);
+            AddRow(totals, sums, firstWeight);
+        }
+        for (int32_t y = first + 1; y < last; ++y) {
+            uint32_t sums[4] = {0, 0, 0, 0};
+            SumRow(sums, y, hs, hl);
+            for (int c = 0; c < 4; ++c)
+                totals[c] += sums[c];
+        }
+        const uint32_t lastWeight = static_cast<uint32_t>(Frac(vs + vl));
+        if (lastWeight != 0) {
+            uint32_t sums[4] = {0, 0, 0, 0};
+            SumRow(sums, last, hs, hl);
+            AddRow(totals, sums, lastWeight);
+        }
+    }
+    const uint32_t area = std::max<uint32_t>(static_cast<uint32_t>(hl) * static_cast<uint32_t>(vl), 2u);
+    out = ArgbPixel(DivideChannel(totals[0], area), DivideChannel(totals[1], area), DivideChannel(totals[2], area),
+                    DivideChannel(totals[3], area));
+    return out;
+}
+
+void AreaSampler::SumRowClipped(uint32_t sums[4], int32_t y, int32_t hs, int32_t hl) const
+{
+    const ArgbPixel* row = RowAt(*source, y);
+    const int32_t firstColumn = hs >> 8;
+    const int32_t lastColumn = (hs + hl) >> 8;
+    const int32_t from = std::max(left, firstColumn);
+    const int32_t to = std::min(lastColumn, right);
+    for (int32_t x = from; x <= to; ++x) {
+        int32_t w = x == firstColumn ? 256 - Frac(hs) : 256;
+        if (x == lastColumn)
+            w += Frac(hs + hl) - 256;
+        if (w > 0)
+            AddWeighted(sums, row[x], static_cast<uint32_t>(w));
+    }
+}
+
+ArgbPixel& AreaSampler::AverageClipped(ArgbPixel& out, int32_t hs, int32_t hl, int32_t vs, int32_t vl,
+                                       uint32_t insideArea) const
+{
+    uint32_t totals[4] = {0, 0, 0, 0};
+    const int32_t firstRow = vs >> 8;
+    const int32_t lastRow = (vs + vl) >> 8;
+    const int32_t from = std::max(top, firstRow);
+    const int32_t to = std::min(lastRow, bottom - 1);
+    for (int32_t y = from; y <= to; ++y) {
+        int32_t w = y == firstRow ? 256 - Frac(vs) : 256;
+        if (y == lastRow)
+            w = static_cast<int16_t>(w + Frac(vs + vl) - 256);
+        if (w <= 0)
+            continue;
+        uint32_t sums[4] = {0, 0, 0, 0};
+        SumRowClipped(sums, y, hs, hl);
+        AddRow(totals, sums, static_cast<uint32_t>(w));
+    }
+    uint8_t channel[4];
+    if (hl > 65535 || vl > 65535) {
+        // A side of 256 pixels or more: the products no longer fit the shifted division. A tiny
+        // inside area must not divide by zero.
+        const uint32_t d = std::max<uint32_t>(((insideArea >> 8) * 255u) >> 8, 1u);
+        for (int c = 1; c < 4; ++c)
+            channel[c] = static_cast<uint8_t>(std::min<uint32_t>(totals[c] / d, 255u));
+        const double alphaDivisor = static_cast<double>(hl) * static_cast<double>(vl) * 255.0 / 65536.0;
+        const double alpha = alphaDivisor > 0 ? static_cast<double>(totals[0]) / alphaDivisor : 0.0;
+        channel[0] = static_cast<uint8_t>(std::min(alpha, 255.0));
+    } else {
+        const uint32_t area = std::max<uint32_t>(static_cast<uint32_t>(hl) * static_cast<uint32_t>(vl), 2u);
+        const uint32_t e = std::max<uint32_t>(insideArea, 2u);
+        channel[0] = DivideChannel(totals[0], area);
+        for (int c = 1; c < 4; ++c)
+            channel[c] = DivideChannel(totals[c], e);
+    }
+    out = ArgbPixel(channel[0], channel[1], channel[2], channel[3]);
+    return out;
+}
+
+ArgbPixel& AreaSampler::SamplePartial(ArgbPixel& out, const WarpNode& tl, const WarpNode& tr, const WarpNode& bl,
+                                      const WarpNode& br, int32_t& columnMin, int32_t& columnMax)
+{
+    const int32_t vMin = std::min({tl.v, tr.v, bl.v, br.v});
+    const int32_t vMax = std::max({tl.v, tr.v, bl.v, br.v});
+    runningMaxV = std::max(tr.v, br.v);
+    runningMinV = std::min(tr.v, br.v);
+    const int32_t hMin = std::min({tl.h, tr.h, bl.h, br.h});
+    const int32_t hMax = std::max({tl.h, tr.h, bl.h, br.h});
+    columnMin = std::min(bl.h, br.h);
+    columnMax = std::max(bl.h, br.h);
+    // Both factors are at least 0 when a corner is inside; the product is taken as 32-bit unsigned.
+    const int64_t insideH = static_cast<int64_t>(std::min(hMax, widthLimit)) - std::max(leftLimit, hMin);
+    const int64_t insideV = static_cast<int64_t>(std::min(vMax, heightLimit)) - std::max(topLimit, vMin);
+    const uint32_t e = static_cast<uint32_t>(static_cast<uint64_t>(insideH * insideV));
+    if (e == 0)
+        out = ClearPixel;
+    else
+        AverageClipped(out, hMin, hMax - hMin, vMin, vMax - vMin, e);
+    return out;
+}
+
+void AreaSampler::SampleInside(ArgbPixel& out, const WarpNode& tr, const WarpNode& br, int32_t topMinH,
+                               int32_t topMaxH, const WarpNode& bl, int column)
+{
+    int32_t vMin = std::min({tr.v, br.v, runningMinV});
+    int32_t vMax = std::max({tr.v, br.v, runningMaxV});
+    runningMinV = std::min(tr.v, br.v);
+    runningMaxV = std::max(tr.v, br.v);
+    columnMinH[column] = std::min(bl.h, br.h);
+    columnMaxH[column] = std::max(bl.h, br.h);
+    int32_t hMin = std::min(topMinH, columnMinH[column]);
+    int32_t hMax = std::max(topMaxH, columnMaxH[column]);
+    int32_t hLength = hMax - hMin;
+    int32_t vLength = vMax - vMin;
+    WidenFootprint24_8(hMin, hLength, widthLimit);
+    WidenFootprint24_8(vMin, vLength, heightLimit);
+    AverageBox(hMin, hLength, vMin, vLength, out);
+}
+
+void AreaSampler::SampleRow(const WarpNode* topRow, const WarpNode* bottomRow, ArgbPixel* out, int, int start,
+                            int end)
+{
+    if (end <= start || source == nullptr || source->pixels == nullptr)
+        return;
+    runningMaxV = std::max(topRow[0].v, bottomRow[0].v);
+    runningMinV = std::min(topRow[0].v, bottomRow[0].v);
+    for (int i = start; i < end; ++i) {
+        const int k = i - start;
+        const WarpNode& tl = topRow[k];
+        const WarpNode& tr = topRow[k + 1];
+        const WarpNode& bl = bottomRow[k];
+        const WarpNode& br = bottomRow[k + 1];
+        const int inside = IsInside(tl) + IsInside(tr) + IsInside(bl) + IsInside(br);
+        insideFlags[i] = static_cast<uint8_t>(IsInside(bl));
+        if (inside == 4) {
+            SampleInside(out[k], tr, br, std::min(tl.h, tr.h), std::max(tl.h, tr.h), bl, i);
+        } else if (inside > 0) {
+            SamplePartial(out[k], tl, tr, bl, br, columnMinH[i], columnMaxH[i]);
+        } else {
+            out[k] = ClearPixel;
+            // The next pixel's left corners are this pixel's right ones.
+            runningMaxV = std::max(tr.v, br.v);
+            runningMinV = std::min(tr.v, br.v);
+        }
+    }
+    insideFlags[end] = static_cast<uint8_t>(IsInside(bottomRow[end - start]));
+    previousStart = start;
+    previousEnd = end;
+}
+
+void AreaSampler::SampleRowClipped(const WarpNode* topRow, const WarpNode* bottomRow, ArgbPixel* out, int,
+                                   int start, int end)
+{
+    if (end <= start || source == nullptr || source->pixels == nullptr)
+        return;
+    runningMaxV = std::max(topRow[0].v, bottomRow[0].v);
+    runningMinV = std::min(topRow[0].v, bottomRow[0].v);
+    // Flags of the current pixel's left corners, carried along the row.
+    uint8_t topLeftIn = 0;
+    uint8_t bottomLeftIn = static_cast<uint8_t>(IsInside(bottomRow[0]));
+    const int reuseFrom = std::max(start, previousStart);
+    const int reuseTo = std::min(end, previousEnd);
+    for (int i = start; i < end; ++i) {
+        const int k = i - start;
+        const WarpNode& tl = topRow[k];
+        const WarpNode& tr = topRow[k + 1];
+        const WarpNode& bl = bottomRow[k];
+        const WarpNode& br = bottomRow[k + 1];
+        const bool reuse = i >= reuseFrom && i < reuseTo;
+        if (i == start)
+            topLeftIn = static_cast<uint8_t>(reuse ? insideFlags[i] : IsInside(tl));
+        const uint8_t topRightIn = static_cast<uint8_t>(reuse ? insideFlags[i + 1] : IsInside(tr));
+        const uint8_t bottomRightIn = static_cast<uint8_t>(IsInside(br));
+        scratchFlags[i] = bottomLeftIn;
+        const int inside = topLeftIn + topRightIn + bottomLeftIn + bottomRightIn;
+        if (inside == 4) {
+            int32_t topMinH, topMaxH;
+            if (reuse) {
+                // The previous row's bottom pair of this column is this row's top pair.
+                topMinH = columnMinH[i];
+                topMaxH = columnMaxH[i];
+            } else {
+                topMinH = std::min(tl.h, tr.h);
+                topMaxH = std::max(tl.h, tr.h);
+            }
+            SampleInside(out[k], tr, br, topMinH, topMaxH, bl, i);
+        } else if (inside > 0) {
+            SamplePartial(out[k], tl, tr, bl, br, columnMinH[i], columnMaxH[i]);
+        } else {
+            out[k] = ClearPixel;
+            runningMaxV = std::max(tr.v, br.v);
+            runningMinV = std::min(tr.v, br.v);
+        }
+        topLeftIn = topRightIn;
+        bottomLeftIn = bottomRightIn;
+    }
+    scratchFlags[end] = bottomLeftIn;
+    std::swap(insideFlags, scratchFlags);
+    previousStart = start;
+    previousEnd = end;
+}
