@@ -11,6 +11,10 @@ function(fx_windows_sources var)
     if(source MATCHES "/portable/" AND EXISTS ${CMAKE_SOURCE_DIR}/platform/win32/${name})
       continue()
     endif()
+    # The system's device contexts replace the whole portable drawing layer.
+    if(source MATCHES "/portable/gdi_[a-z]+\\.cpp$" AND EXISTS ${CMAKE_SOURCE_DIR}/platform/win32/gdi.cpp)
+      continue()
+    endif()
     if(source MATCHES "/src/resources/win32/")  # the build machine's resource writer
       continue()
     endif()

@@ -57,7 +57,9 @@ public:
     int16_t GetParamCount() override; // 34
     void CreateParams() override;
     bool AllowsMultiprocessing() override;  // true
-    // The light render is not wired yet: the base's copy of the input stands in (EffectBase::Render).
+    // One frame of the light: masks, then the chosen pixels, a copy, or the band light. Always 0;
+    // failures reach the host through the services' last error.
+    int32_t Render(TQXWorld& inputView, TQXWorld& outputView) override;
 };
 
 // The popups' items, separated by '|'.

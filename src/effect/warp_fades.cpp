@@ -36,6 +36,10 @@ long double EaseCurve::At(long double t) const
 {
     if (t < knee)
         return slope * t;
+    // Past its length the curve stays at 1 (the quadratic would fall again): only a soft length
+    // below one entry (R = 1 > L) reads it there.
+    if (t >= length)
+        return 1.0L;
     const long double r = static_cast<long double>(length) - t;
     return 1.0L - curvature * (r * r);
 }

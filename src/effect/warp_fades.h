@@ -9,7 +9,7 @@
 
 // The linear-then-quadratic curve: slope x t below the knee, 1 - curvature x (L - t)^2 from the
 // knee to L; both pieces meet with equal value and slope at the knee, and it reaches 1 with zero
-// slope at t = L.
+// slope at t = L, and stays 1 beyond it.
 struct EaseCurve
 {
     // kneeFraction is clamped to 0.01 .. 0.99 (a negative or NaN fraction takes 0.01).

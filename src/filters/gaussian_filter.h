@@ -10,6 +10,16 @@ class TQXWorld;
 class StepKernelFilter;
 class SelectrixMask;
 
+// How a sampled bell is quantised: to multiples of a step (the Gaussian) or to levels (the profile).
+enum class BellQuantiser { Step, Levels };
+
+// The bell kernel both blur families build: peak x exp(-i^2 / (2 r^2)) for i = 0, 1, ... until a
+// value falls below minimumTap, slid by squeeze, quantised, trailing zeros dropped, capped at half
+// the source's width and height less one, mirrored about the centre. A radius that is 0 (or not a
+// number) gives an empty kernel.
+void BuildBellKernel(Kernel1D* k, float radius, float squeeze, float peak, float minimumTap,
+                     const TQXWorld* source, BellQuantiser quantiser, int32_t quantity);
+
 class GaussianFilter : public FilterBase
 {
   public:

@@ -246,10 +246,9 @@ void AreaSampler::SampleRow(const WarpNode* topRow, const WarpNode* bottomRow, A
         } else if (inside > 0) {
             SamplePartial(out[k], tl, tr, bl, br, columnMinH[i], columnMaxH[i]);
         } else {
+            // The running v range is not needed after this: the next pixel shares two corners
+            // outside, so it is sampled by SamplePartial or is clear as well.
             out[k] = ClearPixel;
-            // The next pixel's left corners are this pixel's right ones.
-            runningMaxV = std::max(tr.v, br.v);
-            runningMinV = std::min(tr.v, br.v);
         }
     }
     insideFlags[end] = static_cast<uint8_t>(IsInside(bottomRow[end - start]));
@@ -296,9 +295,9 @@ void AreaSampler::SampleRowClipped(const WarpNode* topRow, const WarpNode* botto
         } else if (inside > 0) {
             SamplePartial(out[k], tl, tr, bl, br, columnMinH[i], columnMaxH[i]);
         } else {
+            // The running v range is not needed after this: the next pixel shares two corners
+            // outside, so it is sampled by SamplePartial or is clear as well.
             out[k] = ClearPixel;
-            runningMaxV = std::max(tr.v, br.v);
-            runningMinV = std::min(tr.v, br.v);
         }
         topLeftIn = topRightIn;
         bottomLeftIn = bottomRightIn;

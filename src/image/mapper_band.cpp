@@ -313,6 +313,10 @@ void QuadMapJob::ScanBand()
 
 void PolygonFiller::FillBand(ArgbPixel* destRow, ArgbPixel* maskRow, int16_t destLeft, int16_t destRight)
 {
+    // Both sides on one line enclose nothing (the walk's coverage rules would still give the
+    // pixels they cross some area).
+    if (b0 == a0 && a1 == b1)
+        return;
     const BandGeometry g(bandHeight, a0, a1, b0, b1, destRight);
     WalkCoverage(g, destLeft, destRight, [&](const PixelVisit& p) {
         if (!p.drawn)

@@ -180,11 +180,13 @@ TEST_F(FxhostTest, MaskGroupFoldsOnlyInTheFoldingHost)
     EXPECT_EQ(other.out.find("Region Top-Left  [point]  default 0%, 0%  flags 0x20"), std::string::npos);
 }
 
-TEST_F(FxhostTest, RenderCopiesThePictureIncludingTransparentPixels)
+// With nothing to light (no intensity, no edge light, full ambient) the effect copies its input.
+TEST_F(FxhostTest, RenderWithNothingToLightCopiesThePictureIncludingTransparentPixels)
 {
     const HostImage picture = Picture();
     const std::string in = WritePicture("in.png", picture);
-    const RunResult r = Run({"render", "--input", in, "--output", Path("out.png"), "--set", "Apply Mode=Screen",
+    const RunResult r = Run({"render", "--input", in, "--output", Path("out.png"), "--set", "Intensity=0",
+                             "--set", "Apply Mode=Screen",
                              "--set", "Light Center=2,1", "--set", "Light Color=10,20,30", "--set",
                              "View Edges Only=off", "--quality", "low"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -200,7 +202,8 @@ TEST_F(FxhostTest, RenderDownSampledGivesTheSmallerFrame)
 {
     const HostImage picture = Picture();
     const std::string in = WritePicture("in.png", picture);
-    const RunResult r = Run({"render", "--input", in, "--output", Path("out.png"), "--downsample", "1/2"});
+    const RunResult r =
+        Run({"render", "--input", in, "--output", Path("out.png"), "--downsample", "1/2", "--set", "Intensity=0"});
     ASSERT_EQ(r.status, 0) << r.err;
     HostImage out;
     std::string error;

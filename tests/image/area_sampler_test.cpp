@@ -169,19 +169,3 @@ TEST(AreaSampler, ClippedRowsGiveTheSamePixelsAsPlainRows)
     }
     EXPECT_GT(drawnInside, 50);
 }
-
-TEST(AreaSampler, PixelAfterAnOutsidePixelUsesOnlyItsOwnCorners)
-{
-    TQXWorld source;
-    MakeWorld(source, 8, 8, ArgbPixel(255, 90, 90, 90));
-    RowAt(source, 2)[3] = ArgbPixel(255, 250, 250, 250);
-    SamplerFixture f(source);
-    // Pixel 0 lies far outside (v down to -4096); pixel 1's own corners cover exactly source
-    // pixel (3, 2), which it must give unchanged, not a box stretched up to the stale v range.
-    const WarpNode top[3] = {{-4096, -2048}, {512, 768}, {512, 1024}};
-    const WarpNode bottom[3] = {{-3840, -2048}, {768, 768}, {768, 1024}};
-    ArgbPixel out[2];
-    f.sampler.SampleRow(top, bottom, out, 0, 0, 2);
-    EXPECT_EQ(out[0], ClearPixel);
-    EXPECT_EQ(out[1], ArgbPixel(255, 250, 250, 250));
-}

@@ -1,0 +1,239 @@
+#include "filters/filter_apply.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "filters/separable_filter.h"
+#include "filters/sparse_kernel.h"
+#include "filters_test_support.h"
+#include "global_memory.h"
+#include "message_box.h"
+#include "threads.h"
+#include "workers/worker_pool.h"
+
+namespace {
+
+void SetTaps(Kernel1D& k, const std::vector<int>& taps)
+{
+    k.length = static_cast<int32_t>(taps.size());
+    k.halfLength = (k.length + 1) / 2;
+    k.offset = 0;
+    k.centre = (k.length - 1) / 2;
+    k.sum = k.absSum = 0;
+    k.allNonNegative = 1;
+    for (int i = 0; i < k.length; ++i) {
+        k.taps[i] = taps[i];
+        k.sum += taps[i];
+        k.absSum += std::abs(taps[i]);
+        if (taps[i] < 0) k.allNonNegative = 0;
+    }
+}
+
+void FillRandom(FilterPicture& p, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    for (auto& px : p.pixels) {
+        const uint32_t r = rng();
+        px = ArgbPixel(static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16),
+                       static_cast<uint8_t>(r >> 24));
+    }
+}
+
+Rect BoundsOf(const FilterPicture& p)
+{
+    return Rect{0, 0, static_cast<int16_t>(p.height), static_cast<int16_t>(p.width)};
+}
+
+// A filter head over source and destination with the given horizontal taps and mode.
+struct Head
+{
+    FilterBase f;
+    Head(FilterPicture& in, FilterPicture& out, FilterMode mode, const std::vector<int>& taps, int option,
+         int passes, int amount = 256)
+        : f(nullptr, &in.world, &out.world, mode, ApplyMode::Normal, 0, amount)
+    {
+        SetTaps(f.horizontalKernel, taps);
+        f.compositeOption = option;
+        f.passCount = passes;
+    }
+};
+
+}  // namespace
+
+TEST(ApplyFilter, TwoRowPassesBlurTwice)
+{
+    const std::vector<int> taps = {1, 2, 4, 2, 1};
+    FilterPicture in(13, 4), out(13, 4), once(13, 4), twice(13, 4);
+    FillRandom(in, 3);
+    Head head(in, out, FilterMode::Rows, taps, 3, 2);
+    ApplyFilter(head.f);
+    SeparableFilter plain(nullptr, &head.f.horizontalKernel, BoundsOf(in));
+    plain.RunRows(&in.world, &once.world);
+    plain.RunRows(&once.world, &twice.world);
+    EXPECT_EQ(out.pixels, twice.pixels);
+}
+
+TEST(ApplyFilter, RowsThenColumnsUseTheHorizontalKernelForBothWithoutASeparateVertical)
+{
+    const std::vector<int> taps = {1, 3, 1};
+    FilterPicture in(7, 9, ArgbPixel(), true), out(7, 9), rows(7, 9), both(7, 9);
+    FillRandom(in, 4);
+    Head head(in, out, FilterMode::RowsThenColumns, taps, 3, 1);
+    SetTaps(head.f.verticalKernel, {1, 1, 1, 1, 1, 1, 1});  // not used: separateVertical is 0
+    ApplyFilter(head.f);
+    SeparableFilter plain(nullptr, &head.f.horizontalKernel, BoundsOf(in));
+    plain.RunRows(&in.world, &rows.world);
+    plain.RunColumns(&rows.world, &both.world);
+    EXPECT_EQ(out.Rows(), both.Rows());
+}
+
+TEST(ApplyFilter, OptionTwoCompositesOnceOverTheSource)
+{
+    const std::vector<int> taps = {1, 2, 1};
+    FilterPicture in(6, 3), out(6, 3), blurred(6, 3);
+    FillRandom(in, 8);
+    Head head(in, out, FilterMode::Rows, taps, 2, 1, 128);
+    ApplyFilter(head.f);
+    SeparableFilter(nullptr, &head.f.horizontalKernel, BoundsOf(in)).RunRows(&in.world, &blurred.world);
+    // Normal at amount 128: each colour halfway from the source toward the blur; alpha the blur's.
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const ArgbPixel s = in.At(x, y), b = blurred.At(x, y);
+            auto half = [](int base, int layer) { return static_cast<uint8_t>(base + (((layer - base) * 128) >> 8)); };
+            EXPECT_EQ(out.At(x, y), ArgbPixel(b.alpha, half(s.red, b.red), half(s.green, b.green), half(s.blue, b.blue)))
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(ApplyFilter, WithoutTemporaryImagesCopiesTheSourceAndAlerts)
+{
+    FilterPicture in(5, 5), out(5, 5);
+    FillRandom(in, 9);
+    Head head(in, out, FilterMode::Rows, {1, 1, 1}, 2, 1);
+    FxRecordAlerts(true);
+    FxGlobalFailAllocations(true);
+    ApplyFilter(head.f);
+    FxGlobalResetFailures();
+    const auto alerts = FxTakeRecordedAlerts();
+    FxRecordAlerts(false);
+    EXPECT_EQ(out.pixels, in.pixels);
+    bool sawMessage = false;
+    for (const auto& a : alerts) sawMessage = sawMessage || a.text == "Memory Allocation Failure!";
+    EXPECT_TRUE(sawMessage);
+}
+
+TEST(ProfileKernelFilter, AnglesWithinAThousandthOfAnAxisRunAsLines)
+{
+    FilterPicture in(20, 20), out(20, 20);
+    int profile[3] = {100, 60, 0};
+    struct Case
+    {
+        float degrees;
+        FilterMode mode;
+    };
+    const Case cases[] = {{0.0f, FilterMode::Rows},   {180.0f, FilterMode::Rows}, {90.0f, FilterMode::Columns},
+                          {-90.0f, FilterMode::Columns}, {30.0f, FilterMode::Rotated}};
+    for (const auto& c : cases) {
+        ProfileKernelFilter f(nullptr, &in.world, &out.world, 3, profile, 1.0f, 0.0f, 1, FilterMode::Rotated, 100,
+                              ApplyMode::Normal, false, false, true, c.degrees, 2, 0, false, 256);
+        EXPECT_EQ(f.mode, static_cast<int32_t>(c.mode)) << c.degrees;
+        EXPECT_EQ(f.profileLength, 2);  // the trailing 0 sample is dropped
+        EXPECT_EQ(f.ready, 1);
+        EXPECT_EQ(f.kernel != nullptr, c.mode == FilterMode::Rotated);
+    }
+}
+
+TEST(RotatedConvolutionKernel, AtAngleZeroItIsTheRowPass)
+{
+    Kernel1D k;
+    SetTaps(k, {3, 7, 12, 7, 3});
+    FilterPicture in(24, 9), sparse(24, 9), rows(24, 9);
+    FillRandom(in, 11);
+    RotatedConvolutionKernel kernel(nullptr, &k, 0.0f, false, &in.world, false, false, Rect(), 0);
+    ASSERT_EQ(kernel.ready, 1);
+    EXPECT_EQ(kernel.sparseCount, 5);
+    RunSparse(kernel, &in.world, &sparse.world);
+    SeparableFilter(nullptr, &k, BoundsOf(in)).RunRows(&in.world, &rows.world);
+    EXPECT_EQ(sparse.pixels, rows.pixels);
+}
+
+TEST(RotatedConvolutionKernel, OwnPixelAlwaysWeighsAndFlatStaysFlat)
+{
+    Kernel1D k;
+    SetTaps(k, {0, 0, 0, 0, 0, 0, 0});
+    k.taps[0] = 5;  // far from the centre: the pixel's own weight would be 0
+    k.sum = k.absSum = 5;
+    for (float degrees : {10.0f, 33.0f, 60.0f, 135.0f, 250.0f}) {
+        for (bool oneSided : {false, true}) {
+            FilterPicture in(31, 27, ArgbPixel(90, 10, 200, 255)), out(31, 27);
+            RotatedConvolutionKernel kernel(nullptr, &k, degrees * 0.0174532924f, false, &in.world, oneSided, false,
+                                            Rect(), 0);
+            ASSERT_EQ(kernel.ready, 1);
+            EXPECT_NE(kernel.rows[-kernel.firstY][-kernel.firstX], 0) << degrees;
+            RunSparse(kernel, &in.world, &out.world);
+            EXPECT_EQ(out.pixels, in.pixels) << degrees << " " << oneSided;
+        }
+    }
+}
+
+TEST(RotatedConvolutionKernel, PremultipliedClearsTransparentNeighbourhoods)
+{
+    Kernel1D k;
+    SetTaps(k, {10, 20, 30, 20, 10});
+    FilterPicture in(25, 25, ClearPixel), out(25, 25, ArgbPixel(1, 2, 3, 4));
+    in.At(20, 20) = ArgbPixel(255, 250, 100, 0);
+    RotatedConvolutionKernel kernel(nullptr, &k, 0.7f, false, &in.world, false, false, Rect(), 1);
+    RunSparse(kernel, &in.world, &out.world);
+    EXPECT_EQ(out.At(3, 3), ClearPixel);
+    EXPECT_EQ(out.At(20, 20).red, 250);  // a lone opaque pixel keeps its colour
+    EXPECT_EQ(out.At(20, 20).green, 100);
+}
+
+TEST(RotatedConvolutionKernel, BoundsLimitTheRowsAndColumnsWritten)
+{
+    Kernel1D k;
+    SetTaps(k, {1, 2, 1});
+    FilterPicture in(12, 12), out(12, 12, ArgbPixel(7, 7, 7, 7));
+    FillRandom(in, 12);
+    const Rect bounds{2, 3, 6, 9};
+    RotatedConvolutionKernel kernel(nullptr, &k, 0.5f, false, &in.world, false, true, bounds, 0);
+    RunSparse(kernel, &in.world, &out.world);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            if (y < 2 || y >= 6) {
+                EXPECT_EQ(out.At(x, y), ArgbPixel(7, 7, 7, 7)) << x << "," << y;
+            } else if (x < 3 || x >= 9) {
+                EXPECT_EQ(out.At(x, y), in.At(x, y)) << x << "," << y;  // copied through
+            }
+        }
+    }
+}
+
+TEST(RunSparse, OneWorkerAndFourWorkersGiveTheInlineBytes)
+{
+    Kernel1D k;
+    SetTaps(k, {2, 4, 8, 11, 8, 4, 2});
+    FilterPicture in(40, 37);
+    FillRandom(in, 21);
+    FilterPicture inlineOut(40, 37);
+    for (int premultiplied : {0, 1}) {
+        {
+            RotatedConvolutionKernel kernel(nullptr, &k, 0.9f, false, &in.world, false, false, Rect(), premultiplied);
+            RunSparse(kernel, &in.world, &inlineOut.world);
+        }
+        for (int processors : {1, 4}) {
+            SetProcessorCountForTesting(processors);
+            ScriptedHost host;
+            host.ownPool = new WorkerPool();
+            FilterPicture out(40, 37);
+            RotatedConvolutionKernel kernel(&host, &k, 0.9f, false, &in.world, false, false, Rect(), premultiplied);
+            RunSparse(kernel, &in.world, &out.world);
+            EXPECT_EQ(host.progressCalls, 3);  // before rows 0, 16 and 32
+            EXPECT_EQ(out.pixels, inlineOut.pixels) << processors << " " << premultiplied;
+            SetProcessorCountForTesting(0);
+        }
+    }
+}

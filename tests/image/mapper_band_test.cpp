@@ -1,0 +1,215 @@
+#include "image/mapper_band.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "image/mapper_pixels.h"
+#include "mapper_test_support.h"
+
+using namespace mapper_test;
+
+namespace {
+
+// One band of a filler over an 8-pixel row that starts clear; answers the alpha bytes.
+std::vector<int> FillAlphas(float a0, float a1, float b0, float b1, float dy, int16_t destLeft = 0,
+                            int16_t destRight = 8, uint16_t opacity = 255)
+{
+    std::vector<ArgbPixel> row(8, ClearPixel);
+    PolygonFiller filler;
+    filler.opacity = opacity;
+    filler.bandHeight = dy;
+    filler.a0 = a0;
+    filler.a1 = a1;
+    filler.b0 = b0;
+    filler.b1 = b1;
+    filler.FillBand(row.data(), nullptr, destLeft, destRight);
+    std::vector<int> out;
+    for (const ArgbPixel& p : row)
+        out.push_back(p.alpha);
+    return out;
+}
+
+}  // namespace
+
+TEST(MapperBand, SmallPredicates)
+{
+    EXPECT_EQ(InClosedSpan(1, 2, 1), 1);
+    EXPECT_EQ(InClosedSpan(1, 2, 2), 1);
+    EXPECT_EQ(InClosedSpan(1, 2, 2.5f), 0);
+    EXPECT_EQ(InClosedSpan(2, 2, 2), 0);  // an empty span holds nothing
+    EXPECT_EQ(InColumnBounds(0, 8, 0), 1);
+    EXPECT_EQ(InColumnBounds(0, 8, 7.9f), 1);
+    EXPECT_EQ(InColumnBounds(0, 8, 8), 0);
+    EXPECT_EQ(InColumnBounds(0, 8, -0.1f), 0);
+}
+
+TEST(MapperBand, EdgeCoverageIsTheAreaUnderTheEdge)
+{
+    float out = -1;
+    EXPECT_FLOAT_EQ(EdgeCoverage(0.5f, 1, 0, 0, &out), 0.5f);  // a vertical edge: the whole part
+    EXPECT_EQ(out, -1);  // unchanged when the edge ends inside the part
+    EXPECT_FLOAT_EQ(EdgeCoverage(0.75f, 1, 0.25f, 0, &out), 0.625f);  // 0.75 - half the run
+    // The edge crosses the whole part: a triangle up to A x B / C.
+    EXPECT_FLOAT_EQ(EdgeCoverage(0.75f, 1, 1.25f, 0, &out), 0.225f);
+    EXPECT_FLOAT_EQ(out, 0.6f);
+    EXPECT_FLOAT_EQ(EdgeCoverage(0.5f, 0.5f, 0.5f, 0.25f, &out), 0.1875f);
+    EXPECT_FLOAT_EQ(out, 0.5f);
+}
+
+TEST(MapperBand, LerpPointEnds)
+{
+    const MapPoint p{1, 2}, q{5, 10};
+    MapPoint out;
+    LerpPoint(p, q, out, 3, 0);
+    EXPECT_EQ(out.v, 1);
+    EXPECT_EQ(out.h, 2);
+    LerpPoint(p, q, out, 0.3f, 0.3f);
+    EXPECT_EQ(out.v, 5);
+    EXPECT_EQ(out.h, 10);
+    LerpPoint(p, q, out, 1, 4);
+    EXPECT_EQ(out.v, 2);
+    EXPECT_EQ(out.h, 4);
+}
+
+TEST(MapperBand, VerticalSidesCoverTheirPartialPixels)
+{
+    struct Case { float a, b, dy; std::vector<int> want; };
+    const Case cases[] = {
+        {2.25f, 5.75f, 1, {0, 0, 191, 255, 255, 191, 0, 0}},
+        {2.25f, 5.75f, 0.5f, {0, 0, 95, 127, 127, 95, 0, 0}},
+        {3.25f, 3.75f, 1, {0, 0, 0, 127, 0, 0, 0, 0}},  // a span inside one pixel
+        {3, 3.5f, 1, {0, 0, 0, 127, 0, 0, 0, 0}},       // starting on a pixel boundary
+        {5.75f, 2.25f, 1, {0, 0, 191, 255, 255, 191, 0, 0}},  // sides given the other way round
+        {1, 5, 1, {0, 255, 255, 255, 255, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FillAlphas(c.a, c.a, c.b, c.b, c.dy), c.want) << c.a << " " << c.b << " " << c.dy;
+}
+
+TEST(MapperBand, BoundsClipWithoutChangingCoverage)
+{
+    // Starts left of destLeft = 3: pixels from 3 on get what they would get without the bound.
+    EXPECT_EQ(FillAlphas(2.25f, 2.25f, 5.75f, 5.75f, 1, 3), (std::vector<int>{0, 0, 0, 255, 255, 191, 0, 0}));
+    // Ends right of destRight = 5: the last partial pixel is cut off.
+    EXPECT_EQ(FillAlphas(2.25f, 2.25f, 5.75f, 5.75f, 1, 0, 5), (std::vector<int>{0, 0, 191, 255, 255, 0, 0, 0}));
+    // A span starting left of the row.
+    EXPECT_EQ(FillAlphas(-3.5f, -3.5f, 1.5f, 1.5f, 1), (std::vector<int>{255, 127, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(MapperBand, EmptyBandsDrawNothing)
+{
+    const std::vector<int> none(8, 0);
+    EXPECT_EQ(FillAlphas(3, 3, 3, 3, 1), none);
+    EXPECT_EQ(FillAlphas(3, 4, 3, 4, 1), none);  // both sides on one line
+    EXPECT_EQ(FillAlphas(2, 2, 6, 6, 1, 0, 8, 0), none);  // opacity 0
+}
+
+TEST(MapperBand, SlantedLeftSideCoversTheAreaRightOfIt)
+{
+    // Left side from 2.25 at the top to 3.5 at the bottom, right side vertical at 6, dy = 1.
+    // Pixel 2: the triangle right of the edge, 0.5 x 0.75 x 0.6 = 0.225 -> 57.
+    // Pixel 3: the edge leaves at 3.5; uncovered is the triangle 0.5 x 0.5 x 0.4 = 0.1, so 0.9 -> 229.
+    EXPECT_EQ(FillAlphas(2.25f, 3.5f, 6, 6, 1), (std::vector<int>{0, 0, 57, 229, 255, 255, 0, 0}));
+    // The same band mirrored: right side from 5.75 at the top to 4.5 at the bottom, left at 2.
+    // Pixel 4 is the mirror of pixel 3 (0.9), pixel 5 of pixel 2 (0.225).
+    EXPECT_EQ(FillAlphas(2, 2, 5.75f, 4.5f, 1), (std::vector<int>{0, 0, 255, 255, 229, 57, 0, 0}));
+}
+
+TEST(MapperBand, FillerLaysItsColourOrWritesCoverage)
+{
+    std::vector<ArgbPixel> row(4, ArgbPixel(255, 0, 0, 0));
+    std::vector<ArgbPixel> mask(4, ArgbPixel(128, 9, 9, 9));
+    PolygonFiller filler;
+    filler.opacity = 255;
+    filler.bandHeight = 1;
+    filler.colour = ArgbPixel(0, 255, 255, 255);
+    filler.a0 = filler.a1 = 0.5f;
+    filler.b0 = filler.b1 = 3;
+    filler.blendColour = 1;
+    filler.FillBand(row.data(), mask.data(), 0, 4);
+    // Pixel 0: coverage 0.5 -> 127, masked 127 x 128 >> 8 = 63: 0 + (255 x 63 >> 8) = 62.
+    // Pixels 1 and 2: 255 masked to 127: 126. Pixel 3 outside.
+    EXPECT_EQ(row[0], ArgbPixel(255, 62, 62, 62));
+    EXPECT_EQ(row[1], ArgbPixel(255, 126, 126, 126));
+    EXPECT_EQ(row[2], ArgbPixel(255, 126, 126, 126));
+    EXPECT_EQ(row[3], ArgbPixel(255, 0, 0, 0));
+    filler.blendColour = 0;
+    filler.FillBand(row.data(), nullptr, 0, 4);
+    EXPECT_EQ(row[0], ArgbPixel(127, 62, 62, 62));
+    EXPECT_EQ(row[1], ArgbPixel(255, 126, 126, 126));
+}
+
+TEST(MapperBand, ScanBandReadsNearestPixelsAndClampsTheSource)
+{
+    TQXWorld source;
+    MakeWorld(source, 4, 3, BlackPixel);
+    FillRandom(source, 11, true);
+    QuadMapper mapper;
+    mapper.source = &source;
+    mapper.sourceWidth = 4;
+    mapper.sourceHeight = 3;
+    source.GetRowCursor(mapper.sourceRow0, 0);
+    mapper.destRight = 8;
+    mapper.nearest = 1;
+    mapper.pixelMode = kPixelWriteCopy;
+    std::vector<ArgbPixel> row(8, ClearPixel);
+    QuadMapJob job;
+    job.mapper = &mapper;
+    job.destRow = row.data();
+    job.bandHeight = 1;
+    // Destination 1..7 maps source h -1..5 at v 1.5: steps of one pixel, clamped at both ends.
+    job.a0 = job.a1 = 1;
+    job.b0 = job.b1 = 7;
+    job.sourceHA0 = job.sourceHA1 = -1;
+    job.sourceHB0 = job.sourceHB1 = 5;
+    job.sourceVA0 = job.sourceVA1 = 1.5f;
+    job.sourceVB0 = job.sourceVB1 = 1.5f;
+    job.Execute();
+    EXPECT_EQ(row[0], ClearPixel);
+    EXPECT_EQ(row[1], At(source, 0, 1));  // h -1 reads column 0
+    EXPECT_EQ(row[2], At(source, 0, 1));
+    EXPECT_EQ(row[3], At(source, 1, 1));
+    EXPECT_EQ(row[4], At(source, 2, 1));
+    EXPECT_EQ(row[5], At(source, 3, 1));
+    EXPECT_EQ(row[6], At(source, 3, 1));  // h 4 reads the last column
+    EXPECT_EQ(row[7], ClearPixel);
+    // Beyond the last row and above the first.
+    job.sourceVA0 = job.sourceVB0 = 7;
+    job.Execute();
+    EXPECT_EQ(row[3], At(source, 1, 2));
+    job.sourceVA0 = job.sourceVB0 = -2;
+    job.Execute();
+    EXPECT_EQ(row[3], At(source, 1, 0));
+    // Narrower than one pixel: nothing.
+    std::vector<ArgbPixel> before = row;
+    job.a0 = 3.2f;
+    job.b0 = 3.9f;
+    job.sourceVA0 = job.sourceVB0 = 2;
+    job.Execute();
+    EXPECT_EQ(row, before);
+}
+
+TEST(MapperBand, ScanBandFarLeftOfTheRowWritesNothing)
+{
+    TQXWorld source;
+    MakeWorld(source, 4, 4, WhitePixel);
+    QuadMapper mapper;
+    mapper.source = &source;
+    mapper.sourceWidth = 4;
+    mapper.sourceHeight = 4;
+    source.GetRowCursor(mapper.sourceRow0, 0);
+    mapper.destRight = 8;
+    mapper.nearest = 1;
+    mapper.pixelMode = kPixelWriteCopy;
+    std::vector<ArgbPixel> row(8, ClearPixel);
+    QuadMapJob job;
+    job.mapper = &mapper;
+    job.destRow = row.data();
+    job.bandHeight = 1;
+    // A span that ends left of column -32768 must not wrap into the row.
+    job.a0 = job.a1 = -60000;
+    job.b0 = job.b1 = -40000;
+    job.Execute();
+    EXPECT_EQ(row, std::vector<ArgbPixel>(8, ClearPixel));
+}

@@ -1,0 +1,228 @@
+#include "image/surface_lighting.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mapper_test_support.h"
+
+using namespace mapper_test;
+
+namespace {
+
+const ArgbPixel kSample(77, 200, 100, 50);
+
+// A record whose surface point is face 0 without a transform: P = (h, v, 0).
+struct LightFixture
+{
+    SurfaceLight light;
+    float normal[3] = {0, 0, 1};
+    std::vector<int32_t> table = std::vector<int32_t>(102);
+    LightFixture()
+    {
+        light.normal = normal;
+        for (int i = 0; i <= 100; ++i)
+            table[i] = i;  // with specularScale 1.0 the term is the index itself
+        table[101] = 9999;  // read only with weight 0
+        light.specularTable = table.data();
+        light.specularScale = 65536;
+    }
+    ArgbPixel ShadeAt(float v, float h, ArgbPixel p = kSample)
+    {
+        light.ShadeScanSample(p, v, h);
+        return p;
+    }
+};
+
+}  // namespace
+
+TEST(SurfaceLight, FlatScalesColoursByBaseAndKeepsAlpha)
+{
+    LightFixture f;
+    f.light.flat = 1;
+    f.light.diffuseOn = 1;
+    f.light.base = 128;
+    EXPECT_EQ(f.ShadeAt(2, 3), ArgbPixel(77, 100, 50, 25));
+}
+
+TEST(SurfaceLight, DiffuseTermIsTheCosineTimesTheScale)
+{
+    struct Case { float light[3]; float normalZ; uint8_t red; int32_t d; };
+    // The point is (3, 2, 0); L = P - light.
+    const Case cases[] = {
+        {{3, 2, 10}, 1, 200, 256},   // straight at the light: channels unchanged
+        {{3, 2, -10}, 1, 200, 256},  // facing away counts the same (absolute value)
+        {{3, 2, 10}, 0.5f, 100, 128},  // half the cosine halves the channels
+        {{3, -1, 4}, 1, 159, 204},   // L = (0, 3, -4): cosine 0.8, 256 x 0.8 = 204.8 -> 204; 200 x 204 >> 8
+    };
+    for (const Case& c : cases) {
+        LightFixture f;
+        f.light.diffuseOn = 1;
+        f.light.diffuseScale = 256;
+        f.light.base = 0;
+        f.normal[2] = c.normalZ;
+        for (int i = 0; i < 3; ++i)
+            f.light.lightPosition[i] = c.light[i];
+        const ArgbPixel out = f.ShadeAt(2, 3);
+        EXPECT_EQ(out.red, c.red) << c.d;
+        EXPECT_EQ(out.alpha, 77);
+        EXPECT_EQ(f.light.diffuse, c.d);
+    }
+}
+
+TEST(SurfaceLight, InterlacedOutputDoublesTheVerticalComponent)
+{
+    ScriptedServices services;
+    services.interlaced = true;
+    LightFixture f;
+    f.light.services = &services;
+    f.light.diffuseOn = 1;
+    f.light.diffuseScale = 256;
+    f.light.lightPosition[0] = 3;
+    f.light.lightPosition[1] = -1;
+    f.light.lightPosition[2] = 4;
+    // L = (0, 6, -4): 256 x 4 / sqrt(52) = 142.0 -> 142; 200 x 142 >> 8 = 110.
+    EXPECT_EQ(f.ShadeAt(2, 3).red, 110);
+    EXPECT_EQ(f.light.diffuse, 142);
+}
+
+TEST(SurfaceLight, ColouredDiffuseMultipliesByTheLightColourAndAddsAmbient)
+{
+    LightFixture f;
+    f.light.diffuseOn = 1;
+    f.light.colouredLight = 1;
+    f.light.diffuseScale = 256;
+    f.light.lightPosition[2] = 10;
+    f.light.lightPosition[0] = 3;
+    f.light.lightPosition[1] = 2;
+    f.light.lightColour = ArgbPixel(0, 128, 255, 0);
+    f.light.ambient = 65536;
+    // ((colour x 256 + 65536) x c) >> 16: red (32768 + 65536) x 200 >> 16 = 300 -> 255;
+    // green (65280 + 65536) x 100 >> 16 = 199; blue 65536 x 50 >> 16 = 50.
+    EXPECT_EQ(f.ShadeAt(2, 3), ArgbPixel(77, 255, 199, 50));
+    f.light.ambient = 0;
+    EXPECT_EQ(f.ShadeAt(2, 3), ArgbPixel(77, 100, 99, 0));
+}
+
+TEST(SurfaceLight, SpecularTermsCombineByTheRecordsSwitches)
+{
+    // Light and eye both straight along the normal: s = 1.0, index 100 << 16, S = table[100] = 100.
+    struct Case { uint8_t diffuseOn, coloured, baseScaled; int32_t base, ambient; ArgbPixel want; };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, ArgbPixel(77, 255, 200, 150)},      // c + S
+        {0, 0, 1, 128, 0, ArgbPixel(77, 177, 150, 125)},    // (c x 128 + (S << 8)) >> 8
+        {0, 1, 0, 256, 0, ArgbPixel(77, 205, 199, 50)},     // (c x 256 + colour x S) >> 8
+        // (colour x D + ambient) x c + (S << 16), >> 16 with D = 256: colour 128 red: 128 x 200 / 256
+        // + 100 = 200; green 255: 99 + 100 = 199; blue 0: 0 + 100.
+        {1, 0, 0, 0, 0, ArgbPixel(77, 200, 199, 100)},
+        // A negative ambient that takes the sum below zero stays black.
+        {1, 0, 0, 0, -1000000, ArgbPixel(77, 0, 0, 0)},
+        // Coloured: + colour x (S << 8) instead: red (32768 x 200 + 128 x 25600) >> 16 = 150,
+        // green (6528000 + 6528000) >> 16 = 199, blue 0.
+        {1, 1, 0, 0, 0, ArgbPixel(77, 150, 199, 0)},
+    };
+    for (const Case& c : cases) {
+        LightFixture f;
+        f.light.specularOn = 1;
+        f.light.diffuseOn = c.diffuseOn;
+        f.light.diffuseScale = 256;
+        f.light.colouredLight = c.coloured;
+        f.light.baseScaledSpecular = c.baseScaled;
+        f.light.base = c.base;
+        f.light.ambient = c.ambient;
+        f.light.lightColour = ArgbPixel(0, 128, 255, 0);
+        f.light.lightPosition[0] = 3;
+        f.light.lightPosition[1] = 2;
+        f.light.lightPosition[2] = 10;
+        f.light.eyePosition[0] = 3;
+        f.light.eyePosition[1] = 2;
+        f.light.eyePosition[2] = 5;
+        const ArgbPixel in = c.diffuseOn ? ArgbPixel(77, 200, 100, 50) : ArgbPixel(77, 155, 100, 50);
+        EXPECT_EQ(f.ShadeAt(2, 3, in), c.want) << int(c.diffuseOn) << int(c.coloured) << int(c.baseScaled);
+        EXPECT_EQ(f.light.specular, 100);
+    }
+}
+
+TEST(SurfaceLight, HalfCosineReadsTheMiddleOfTheTable)
+{
+    LightFixture f;
+    f.light.specularOn = 1;
+    f.light.lightPosition[0] = 3;
+    f.light.lightPosition[1] = 2;
+    f.light.lightPosition[2] = 10;
+    f.light.eyePosition[0] = 13;  // the eye lies in the surface plane: E . N = 0
+    f.light.eyePosition[1] = 2;
+    // s = |0.5 x (L + E) . N| = 0.5: index 50 << 16, S = 50; c + S.
+    EXPECT_EQ(f.ShadeAt(2, 3).red, 250);
+    EXPECT_EQ(f.light.specular, 50);
+}
+
+TEST(SurfaceLight, NullNormalOrNoTermLeavesThePixel)
+{
+    LightFixture f;
+    f.light.diffuseOn = 1;
+    f.light.specularOn = 1;
+    f.light.colouredLight = 1;
+    f.light.baseScaledSpecular = 1;
+    f.light.diffuseScale = 256;
+    f.light.normal = nullptr;
+    EXPECT_EQ(f.ShadeAt(2, 3), kSample);
+    LightFixture g;
+    g.light.baseScaledSpecular = 1;  // counts as lighting on, but neither term is
+    EXPECT_EQ(g.ShadeAt(2, 3), kSample);
+    EXPECT_TRUE(g.light.SwitchedOn());
+    g.light.baseScaledSpecular = 0;
+    g.light.flat = 1;
+    EXPECT_FALSE(g.light.SwitchedOn());
+}
+
+TEST(SurfaceLight, AreaSampleShadesAtTheFootprintCentre)
+{
+    LightFixture f;
+    f.light.diffuseOn = 1;
+    f.light.diffuseScale = 256;
+    f.light.offsetV = 1;
+    f.light.offsetH = -1;
+    // Centre (v 1 + 2 x 0.5 + 1, h 3 + 2 x 0.5 - 1) = (3, 3): with the light at (3, 0, 4),
+    // L = (0, 3, -4) gives D = 204.
+    f.light.lightPosition[0] = 3;
+    f.light.lightPosition[1] = 0;
+    f.light.lightPosition[2] = 4;
+    ArgbPixel p = kSample;
+    f.light.ShadeAreaSample(p, 1, 2, 3, 2);
+    EXPECT_EQ(f.light.diffuse, 204);
+}
+
+TEST(SurfaceLight, FacePointPlacesTheSurfaceOnTheBoxFaces)
+{
+    SurfaceLight light;
+    light.width = 10;
+    light.depth = 4;
+    light.height = 6;
+    struct Case { int16_t face; float x, y, z; };
+    const Case cases[] = {{0, 3, 2, 0}, {1, 7, 2, 4}, {2, 0, 2, 7}, {3, 3, 0, 2},
+                          {4, 10, 2, 3}, {5, 3, 6, 2}, {6, 0, 0, 0}, {-1, 0, 0, 0}};
+    for (const Case& c : cases) {
+        light.face = c.face;
+        float p[3];
+        light.FacePoint(p, 2, 3);
+        EXPECT_EQ(p[0], c.x) << c.face;
+        EXPECT_EQ(p[1], c.y) << c.face;
+        EXPECT_EQ(p[2], c.z) << c.face;
+    }
+    TransformMatrix m;
+    m.m[0][0] = 2;
+    m.m[1][1] = 3;
+    m.m[2][2] = 4;
+    m.m[1][0] = 1;  // x picks up y
+    m.m[3][0] = 1;
+    m.m[3][1] = 2;
+    m.m[3][2] = 3;
+    light.transform = &m;
+    light.face = 0;
+    float p[3];
+    light.SurfacePoint(p, 2, 3);  // (3, 2, 0) -> (2 x 3 + 2 + 1, 3 x 2 + 2, 0 + 3)
+    EXPECT_EQ(p[0], 9);
+    EXPECT_EQ(p[1], 8);
+    EXPECT_EQ(p[2], 3);
+}
