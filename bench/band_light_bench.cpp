@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_support.h"
 #include "effect/band_light.h"
 #include "host/host_services.h"
 #include "image/tqx_world.h"
@@ -68,14 +69,6 @@ LightBlendParams DefaultBlend()
     b.applyMode = 12;
     b.mix = 256.0f;
     return b;
-}
-
-void SetPixelCounters(benchmark::State& state, int w, int h)
-{
-    state.counters["px"] = static_cast<double>(w) * h;
-    state.counters["s_per_px"] =
-        benchmark::Counter(static_cast<double>(w) * h, benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
 }
 
 void RenderLoop(benchmark::State& state, int w, int h, const LightParams& p, const LightBlendParams& b,

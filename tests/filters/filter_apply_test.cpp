@@ -9,6 +9,7 @@
 #include "filters/sparse_kernel.h"
 #include "filters_test_support.h"
 #include "global_memory.h"
+#include "memory_exception.h"
 #include "message_box.h"
 #include "threads.h"
 #include "workers/worker_pool.h"
@@ -236,4 +237,42 @@ TEST(RunSparse, OneWorkerAndFourWorkersGiveTheInlineBytes)
             SetProcessorCountForTesting(0);
         }
     }
+}
+
+TEST(ProfileKernelFilter, Kernel3x3RunsThroughTheSparsePass)
+{
+    FilterPicture in(9, 7), out(9, 7), flat(9, 7, ArgbPixel(200, 20, 40, 60)), flatOut(9, 7);
+    FillRandom(in, 71);
+    int identity[9] = {0, 0, 0, 0, 5, 0, 0, 0, 0};
+    ProfileKernelFilter centre(nullptr, &in.world, &out.world, 9, identity, 1.0f, 0.0f, 1, FilterMode::Kernel3x3, 100,
+                               ApplyMode::Normal, false, false, true, 0.0f, 2, 0, false, 256);
+    ASSERT_EQ(centre.ready, 1);
+    ApplyFilter(centre);
+    EXPECT_EQ(out.pixels, in.pixels);
+    int box[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    ProfileKernelFilter blur(nullptr, &flat.world, &flatOut.world, 9, box, 1.0f, 0.0f, 1, FilterMode::Kernel3x3, 100,
+                             ApplyMode::Normal, false, false, true, 0.0f, 2, 0, false, 256);
+    ApplyFilter(blur);
+    EXPECT_EQ(flatOut.pixels, flat.pixels);
+}
+
+TEST(SeparableFilterPool, JobArrayFailureAlertsAndClearsReady)
+{
+    Kernel1D k;
+    SetTaps(k, {1, 1, 1});
+    SetProcessorCountForTesting(2);
+    ScriptedHost host;
+    host.ownPool = new WorkerPool();
+    FilterPicture in(5, 5, ArgbPixel(1, 2, 3, 4)), out(5, 5, ArgbPixel(9, 9, 9, 9));
+    SeparableFilter filter(&host, &k, BoundsOf(in));
+    FxRecordAlerts(true);
+    FxAllocFailNth(1);
+    filter.RunRows(&in.world, &out.world);
+    FxAllocResetFailures();
+    const auto alerts = FxTakeRecordedAlerts();
+    FxRecordAlerts(false);
+    EXPECT_EQ(filter.ready, 0);
+    EXPECT_FALSE(alerts.empty());
+    for (const auto& p : out.pixels) EXPECT_EQ(p, ArgbPixel(9, 9, 9, 9));
+    SetProcessorCountForTesting(0);
 }
