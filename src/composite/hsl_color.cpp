@@ -39,11 +39,17 @@ uint8_t LowByteOf(long double v)
     return static_cast<uint8_t>(static_cast<int64_t>(v) & 0xff);
 }
 
-// One channel from an angle; the angle is wrapped with fmodl so that no hue can make it loop.
+// One channel from an angle brought into [0, 360). A single turn is added or taken off directly
+// (exact, and what fmodl gives for those angles); anything farther is wrapped with fmodl, so that
+// no hue can make it loop.
 long double ChannelOfAngle(long double h, long double m1, long double m2)
 {
-    h = std::fmod(h, 360.0L);
-    if (h < 0.0L) h += 360.0L;
+    if (h >= 360.0L) {
+        h = h < 720.0L ? h - 360.0L : std::fmod(h, 360.0L);
+    } else if (h < 0.0L) {
+        h = h >= -360.0L ? h : std::fmod(h, 360.0L);
+        if (h < 0.0L) h += 360.0L;
+    }
     if (h >= 360.0L) h -= 360.0L;
     if (h < 60.0L) return m1 + ((m2 - m1) * h) * static_cast<long double>(kOneSixtieth);
     if (h < 180.0L) return m2;

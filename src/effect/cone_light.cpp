@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "effect/light_math.h"
 #include "effect/owned_lookup_table.h"

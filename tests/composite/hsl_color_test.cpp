@@ -111,6 +111,62 @@ TEST(HslColor, ToPixelNeverHangsOnHugeOrNonFiniteHues)
     }
 }
 
+namespace {
+
+// The conversion as stated: every angle wrapped by fmodl into [0, 360), then the four zones.
+ArgbPixel ReferenceToPixel(const HslColor& c)
+{
+    ArgbPixel out;
+    out.alpha = static_cast<uint8_t>(c.alpha & 0xff);
+    const long double l = c.lightness, s = c.saturation;
+    const long double m2 = l < 127.5L ? l * (1.0L + s) : l + 255.0L * s - l * s;
+    const long double m1 = 2.0L * l - m2;
+    auto channel = [&](long double h) {
+        h = std::fmod(h, 360.0L);
+        if (h < 0.0L) h += 360.0L;
+        if (h >= 360.0L) h -= 360.0L;
+        long double v = m1;
+        if (h < 60.0L) v = m1 + ((m2 - m1) * h) * static_cast<long double>(0.0166666675f);
+        else if (h < 180.0L) v = m2;
+        else if (h < 240.0L) v = m1 + ((m2 - m1) * (240.0L - h)) * static_cast<long double>(0.0166666675f);
+        return static_cast<uint8_t>(static_cast<int64_t>(v) & 0xff);
+    };
+    const long double h = c.hue;
+    out.red = channel(h + 120.0L);
+    out.green = channel(h);
+    out.blue = channel(h - 120.0L);
+    return out;
+}
+
+}  // namespace
+
+TEST(HslColor, ToPixelEqualsTheFmodWrapForEveryHueNearTheCircle)
+{
+    // Hues one turn either side take the direct add or subtract; they must give fmodl's bytes.
+    for (float hue = -1500.0f; hue <= 1500.0f; hue += 0.37f) {
+        for (const float lightness : {40.0f, 127.5f, 200.0f}) {
+            HslColor c;
+            c.hue = hue;
+            c.saturation = 0.75f;
+            c.lightness = lightness;
+            c.alpha = 255;
+            ArgbPixel fast;
+            c.ToPixel(fast);
+            ASSERT_EQ(fast, ReferenceToPixel(c)) << "hue " << hue << " lightness " << lightness;
+        }
+    }
+    for (const float hue : {-360.0f, -1e-30f, 0.0f, 359.99998f, 360.0f, 719.9999f, 720.0f, -720.0f}) {
+        HslColor c;
+        c.hue = hue;
+        c.saturation = 1.0f;
+        c.lightness = 127.0f;
+        c.alpha = 255;
+        ArgbPixel fast;
+        c.ToPixel(fast);
+        EXPECT_EQ(fast, ReferenceToPixel(c)) << "hue " << hue;
+    }
+}
+
 TEST(HslColor, RoundTripStaysWithinOneLevel)
 {
     int worst = 0;

@@ -33,7 +33,7 @@ const RampCase kRampCases[] = {
     {0.5f, 0, 255, 126, "t = trunc(127.5) = 127"},
     {-1.0f, 0, 1, 0, "t = -1 as 16 bits is 65535, mirrored 511 - 511 = 0"},
     {-1.0f, 1, 1, 254, "t = 65535 repeated is 255"},
-    {300.0f, 1, 255, 254, "t = 76500 keeps its low 16 bits (10964), repeated 212"},
+    {300.0f, 1, 255, 211, "t = 76500 keeps its low 16 bits (10964), repeated 212: 255 x 212 >> 8"},
 };
 
 }  // namespace
@@ -45,10 +45,9 @@ TEST(BuildTwoColorRamp, HandWorkedEntries)
     for (const auto& c : kRampCases) {
         SCOPED_TRACE(c.why);
         BuildTwoColorRamp(p, Argb(255, 0, 0, 0), Argb(255, 255, 255, 255), c.frequency, c.wrap);
-        const int expected = c.frequency == 300.0f ? (255 * 212) >> 8 : c.expected;
-        EXPECT_EQ(p.lutRed[c.level], expected);
-        EXPECT_EQ(p.lutGreen[c.level], expected);
-        EXPECT_EQ(p.lutBlue[c.level], expected);
+        EXPECT_EQ(p.lutRed[c.level], c.expected);
+        EXPECT_EQ(p.lutGreen[c.level], c.expected);
+        EXPECT_EQ(p.lutBlue[c.level], c.expected);
     }
 }
 
@@ -121,7 +120,7 @@ TEST(MaskedTwoColorRamp, UnknownLevelSourceLeavesTheDestination)
         for (float mix : {0.0f, 20.0f}) {
             FilterPicture src(2, 2, Argb(255, 100, 40, 220)), dst(2, 2, Argb(1, 2, 3, 4));
             ScriptedHost host;
-            MaskedTwoColorRamp(&host, &src.world, &dst.world, &src.world, ChooseAll(), mix, Argb(), Argb(), 1.0f, 0,
+            MaskedTwoColorRamp(&host, &src.world, &dst.world, &src.world, ChooseAll(), mix, ArgbPixel(), ArgbPixel(), 1.0f, 0,
                                from, 0, 0);
             for (const auto& p : dst.pixels) EXPECT_EQ(p, Argb(1, 2, 3, 4));
         }

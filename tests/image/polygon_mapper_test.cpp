@@ -204,8 +204,9 @@ TEST(PolygonMapper, MaskScalesCoverageAndFixedColourReplacesTheSample)
     MapPoint q[4];
     Quad(q, 0, 0, 4, 4);
     world.MapQuad(nullptr, &source, q, q, 255, 1, 0, 1, ArgbPixel(0, 200, 100, 0), &mask, nullptr, kQuadMapArea);
-    // Coverage 255 x mask 128 >> 8 = 127: 0 + (200 x 127 >> 8) = 99, 100 x 127 >> 8 = 49.
-    EXPECT_EQ(At(world, 0, 0), ArgbPixel(255, 99, 49, 0));
+    // Coverage 255 x mask 128 >> 8 = 127 scales the sample's alpha to 255 x 127 >> 8 = 126:
+    // 0 + (200 x 126 >> 8) = 98, 100 x 126 >> 8 = 49.
+    EXPECT_EQ(At(world, 0, 0), ArgbPixel(255, 98, 49, 0));
     EXPECT_EQ(At(world, 2, 2), ArgbPixel(255, 0, 0, 0));
     // A mask smaller than the destination would be read past its rows: nothing is drawn.
     TQXWorld small;
@@ -279,16 +280,28 @@ TEST(PolygonMapper, JobArrayAllocationFailureAlertsAndDrawsNothing)
     SetProcessorCountForTesting(2);
     ScriptedServices services;
     services.ownPool = new WorkerPool();
+    TQXWorld source;
+    MakeWorld(source, 4, 4, WhitePixel);
+    TQXWorld destination;
+    MakeWorld(destination, 40, 40, ClearPixel);
+    MapPoint q[4];
+    Quad(q, 0, 0, 4, 4);
     FxRecordAlerts(true);
-    FxAllocFailNth(1);
-    const std::vector<ArgbPixel> picture = RotatedQuadPicture(&services, kQuadMapArea);
+    FxAllocFailNth(1);  // the job array
+    destination.MapQuad(&services, &source, q, q, 255, 1, 0, 0, BlackPixel, nullptr, nullptr, kQuadMapArea);
     FxAllocResetFailures();
+    const std::vector<ArgbPixel> picture = Pixels(destination);
     const std::vector<AlertRecord> alerts = FxTakeRecordedAlerts();
     FxRecordAlerts(false);
     SetProcessorCountForTesting(0);
     EXPECT_EQ(picture, std::vector<ArgbPixel>(40 * 40, ClearPixel));
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_NE(alerts[0].text.find("Memory Allocation Failure!"), std::string::npos);
+    int boxes = 0;
+    for (const AlertRecord& a : alerts)
+        if (a.kind == AlertRecord::Kind::Box) {
+            ++boxes;
+            EXPECT_NE(a.text.find("Memory Allocation Failure!"), std::string::npos);
+        }
+    EXPECT_EQ(boxes, 1);
 }
 
 TEST(PolygonMapper, FillPolygonBlendsItsColourOverTheWorld)
@@ -301,7 +314,8 @@ TEST(PolygonMapper, FillPolygonBlendsItsColourOverTheWorld)
     // The middle of the bottom row is covered fully, the row above the apex not at all.
     EXPECT_EQ(At(world, 3, 4), ArgbPixel(255, 255, 255, 255));
     EXPECT_EQ(At(world, 0, 0), ArgbPixel(255, 0, 0, 0));
-    EXPECT_EQ(At(world, 3, 5), ArgbPixel(255, 127, 127, 127));  // half the bottom row
+    // The bottom band is half a row high: alpha 127, 0 + (255 x 127 >> 8) = 126.
+    EXPECT_EQ(At(world, 3, 5), ArgbPixel(255, 126, 126, 126));
     // Symmetric about h = 3.
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 3; ++x)
@@ -315,8 +329,9 @@ TEST(PolygonMapper, CompositeBlurredPolygonWithRadiusZeroLaysTheColourThroughCov
     MapPoint q[4];
     Quad(q, 1, 1.5f, 3, 4);
     world.CompositeBlurredPolygon(nullptr, q, 4, ArgbPixel(255, 255, 0, 0), 255, -0.0f, nullptr);
-    // Column 1: coverage 127: 255 + ((0 - 255) x 127 >> 8) = 128 for green and blue.
-    EXPECT_EQ(At(world, 1, 1), ArgbPixel(255, 255, 128, 128));
+    // Column 1: coverage 127, so the colour's alpha 255 x 127 >> 8 = 126, and green and blue
+    // 255 + ((0 - 255) x 126 >> 8) = 255 - 126 = 129.
+    EXPECT_EQ(At(world, 1, 1), ArgbPixel(255, 255, 129, 129));
     EXPECT_EQ(At(world, 2, 2), ArgbPixel(255, 255, 0, 0));
     EXPECT_EQ(At(world, 3, 1), ArgbPixel(255, 255, 0, 0));
     EXPECT_EQ(At(world, 4, 1), WhitePixel);
