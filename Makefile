@@ -38,7 +38,7 @@ bench: build
 WIN_BUILD ?= build-win
 windows:
 	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DFX_BENCH=OFF -DFX_WERROR=ON
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target shimmerbar fxhost
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target shimmerbar fxhost test_windows_platform
 
 clean:
 	rm -rf build build-m32 build-asan build-tsan build-win

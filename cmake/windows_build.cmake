@@ -75,3 +75,18 @@ function(fx_windows_host lib)
   # The module lies beside fxhost.exe; the system's search finds it there.
   target_compile_definitions(${lib} PUBLIC FX_DEFAULT_MODULE="TalmoShimmerbar.dll")
 endfunction()
+
+# The Windows side of the platform layer, tested under Wine: test_windows_platform.exe carries the
+# module's resources itself, so the resource loaders find them in the program's own file.
+function(fx_windows_platform_tests)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*_checks.cpp)
+  set(rc ${CMAKE_SOURCE_DIR}/src/resources/win32/shimmerbar.rc)
+  add_executable(test_windows_platform ${sources} ${rc})
+  target_include_directories(test_windows_platform PRIVATE ${FX_RES_GEN})
+  add_dependencies(test_windows_platform fx_resource_data)
+  target_link_libraries(test_windows_platform PRIVATE shimmer_core GTest::gtest_main ${FX_WIN32_LIBS})
+endfunction()

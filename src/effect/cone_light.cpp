@@ -416,7 +416,7 @@ void ConeLight::ReleaseConeBuffers()
     resampledGel = nullptr;
 }
 
-float ConeLight::AngleRatio(float c) const
+long double ConeLight::AngleRatio(float c) const
 {
     const long double position =
         (static_cast<long double>(c) + AcosTable.offset) * static_cast<long double>(AcosTable.scale) * 65536.0L;
@@ -426,8 +426,8 @@ float ConeLight::AngleRatio(float c) const
     const int32_t f = (k & 0xFFFF) >> 8;
     const int32_t a = ((256 - f) * AcosTable.entries[i] + f * AcosTable.entries[i + 1]) >> 8;
     if (!(halfAngle > 0.0f))
-        return 2.0f;  // a cone without width lights nothing
-    return RoundToFloat(a * kFractionOf16_16 / halfAngle);
+        return 2.0L;  // a cone without width lights nothing
+    return a * kFractionOf16_16 / halfAngle;
 }
 
 int32_t ConeLight::SpotProfile(float c) const
@@ -474,7 +474,7 @@ int32_t ConeLight::AxisProfileAt(int32_t y, int32_t x) const
     const long double sum = static_cast<long double>(heightSq) + lightToColumnSq[x] + lightToRowSq[y];
     long double c = 0.0L;
     if (sum > 0.0L) {
-        const long double inv = RoundToFloat(1.0L / std::sqrt(sum));
+        const long double inv = 1.0L / std::sqrt(sum);
         c = unitX * lightToColumn[x] * inv + unitY * lightToRow[y] * inv -
             static_cast<long double>(unitZ) * lightHeight * inv;
     }

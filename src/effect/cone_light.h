@@ -85,7 +85,7 @@ class ConeLight : public LightRenderer
     // The angular profile (16.16) at pixel (y, x) from the profile table.
     int32_t AxisProfileAt(int32_t y, int32_t x) const;
     // The angle of the cosine c from the cone's axis, as a fraction of the half angle.
-    float AngleRatio(float c) const;
+    long double AngleRatio(float c) const;
     int32_t SpotProfile(float c) const;
     int32_t RingProfile(float c) const;
 

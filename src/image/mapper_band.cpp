@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "image/mapper_pixels.h"
 #include "image/surface_lighting.h"
@@ -151,6 +152,67 @@ uint16_t CoverageAlpha(uint16_t opacity, float coverage)
     return a >= 255 ? 255 : static_cast<uint16_t>(a);
 }
 
+// The writing options of a call, settled once per band: pixel mode (other values act as 1),
+// alpha-only and fixed colour. Each is the per-pixel rule of QuadMapJob::WritePixel.
+template <int16_t Mode, bool AlphaOnly, bool FixedColour>
+struct SettledWriter
+{
+    static void Write(const QuadMapJob& job, int index, ArgbPixel p, uint16_t coverage)
+    {
+        if (coverage == 0)
+            return;
+        ArgbPixel& d = job.destRow[index];
+        if constexpr (Mode == kPixelWriteCopy) {
+            d = p;
+            return;
+        } else {
+            if constexpr (Mode == kPixelWriteInvertAlpha)
+                p.alpha = static_cast<uint8_t>(255 - p.alpha);
+            else if constexpr (Mode == kPixelWriteOpaque)
+                p.alpha = 255;
+            uint32_t c = coverage;
+            if (job.maskRow != nullptr)
+                c = (c * job.maskRow[index].alpha) >> 8;
+            if constexpr (AlphaOnly) {
+                d.alpha = c == 255 ? p.alpha : static_cast<uint8_t>((c * p.alpha) >> 8);
+            } else {
+                if (p.alpha == 0)
+                    return;
+                if constexpr (FixedColour) {
+                    const ArgbPixel& f = job.mapper->fixedColour;
+                    p.red = f.red;
+                    p.green = f.green;
+                    p.blue = f.blue;
+                }
+                BlendPixelOverScaled(&d, p, static_cast<uint16_t>(c));
+            }
+        }
+    }
+};
+
+struct PlainWriter
+{
+    static void Write(const QuadMapJob& job, int index, ArgbPixel p, uint16_t coverage)
+    {
+        job.WritePixel(index, p, coverage);
+    }
+};
+
+// Calls run.template operator()<Writer>() with the writer that the mapper's options select.
+template <class Run, int... K>
+void WithSettledWriter(const QuadMapper& m, Run&& run, std::integer_sequence<int, K...>)
+{
+    const int mode = m.pixelMode >= 0 && m.pixelMode <= 3 ? static_cast<int>(m.pixelMode) : static_cast<int>(kPixelWriteAsIs);
+    const int key = mode * 4 + (m.alphaOnly != 0 ? 2 : 0) + (m.useFixedColour != 0 ? 1 : 0);
+    ((key == K ? (run.template operator()<SettledWriter<K / 4, (K / 2) % 2 != 0, K % 2 != 0>>(), 0) : 0), ...);
+}
+
+template <class Run>
+void WithSettledWriter(const QuadMapper& m, Run&& run)
+{
+    WithSettledWriter(m, run, std::make_integer_sequence<int, 16>{});
+}
+
 }  // namespace
 
 void QuadMapJob::Execute()
@@ -163,7 +225,28 @@ void QuadMapJob::Execute()
         RenderBand();
 }
 
+void QuadMapJob::ExecutePlain()
+{
+    if (b0 == a0 && a1 == b1)
+        return;
+    if (mapper->nearest != 0)
+        ScanBandWith<PlainWriter>();
+    else
+        RenderBandWith<PlainWriter>();
+}
+
 void QuadMapJob::RenderBand()
+{
+    WithSettledWriter(*mapper, [this]<class W>() { RenderBandWith<W>(); });
+}
+
+void QuadMapJob::ScanBand()
+{
+    WithSettledWriter(*mapper, [this]<class W>() { ScanBandWith<W>(); });
+}
+
+template <class Writer>
+void QuadMapJob::RenderBandWith()
 {
     const QuadMapper& m = *mapper;
     const BandGeometry g(bandHeight, a0, a1, b0, b1, m.destRight);
@@ -265,11 +348,12 @@ void QuadMapJob::RenderBand()
             return;
         ArgbPixel sample;
         SampleFootprint(sample, tl, tr, bl, br);
-        WritePixel(p.index, sample, alpha);
+        Writer::Write(*this, p.index, sample, alpha);
     });
 }
 
-void QuadMapJob::ScanBand()
+template <class Writer>
+void QuadMapJob::ScanBandWith()
 {
     const QuadMapper& m = *mapper;
     int32_t xL = ToFixed16_16Nearest(a0);
@@ -307,7 +391,7 @@ void QuadMapJob::ScanBand()
         if (m.lightingOn != 0)
             m.light->ShadeScanSample(pixel, static_cast<float>(static_cast<double>(v) / 65536.0),
                                      static_cast<float>(static_cast<double>(h) / 65536.0));
-        WritePixel(x, pixel, m.opacity);
+        Writer::Write(*this, x, pixel, m.opacity);
     }
 }
 

@@ -85,6 +85,15 @@ struct QuadMapJob : public PoolJob, public CObject
     void RenderBand();
     // The fast path: one row of nearest source pixels from the band's top line, full coverage.
     void ScanBand();
+    // Execute with every pixel written through WritePixel, which settles the writing options per
+    // pixel: the reference that the band renderers' specialised writers must equal.
+    void ExecutePlain();
+
+    // The band renderers for one writer (defined and instantiated in mapper_band.cpp).
+    template <class Writer>
+    void RenderBandWith();
+    template <class Writer>
+    void ScanBandWith();
 
     // Box filter of the source under the bounding box of the four corners (any order), lit when
     // the mapper's lighting is on.

@@ -7,6 +7,7 @@
 
 #include "filters/edge_light_filter.h"
 #include "filters/filter_apply.h"
+#include "filters/sparse_kernel.h"
 #include "filters_test_support.h"
 #include "threads.h"
 #include "workers/worker_pool.h"
@@ -309,4 +310,30 @@ TEST(KernelValueAt, TentBetweenTheTaps)
         int value;
     } cases[] = {{-1.0f, 0}, {-0.5f, 5}, {0.0f, 10}, {0.5f, 20}, {1.25f, 27}, {2.0f, 20}, {2.5f, 10}, {3.0f, 0}, {3.5f, 0}};
     for (const auto& c : cases) EXPECT_EQ(KernelValueAt(k, c.x), c.value) << c.x;
+}
+
+TEST(StepKernelFilter, StepsBeyondTheArraysAreCountedNotStored)
+{
+    Kernel1D k;
+    std::vector<int> taps;
+    for (int i = 0; i < Kernel1D::kCapacity; ++i) taps.push_back(1 + (i % 2));  // a step at every tap
+    SetTaps(k, taps);
+    StepKernelFilter steps(nullptr, &k, Rect{0, 0, 1, 8}, 0);
+    EXPECT_EQ(steps.stepCount, Kernel1D::kCapacity);
+    FilterPicture in(8, 1, ArgbPixel(10, 20, 30, 40)), out(8, 1);
+    EXPECT_EQ(steps.RunRows(&in.world, &out.world), 0);
+    EXPECT_EQ(out.pixels, in.pixels);  // a flat line stays flat through the standing-in convolution
+}
+
+TEST(RotatedConvolutionKernelField, InterlacedHalvesTheKernelsHeight)
+{
+    Kernel1D k;
+    SetTaps(k, std::vector<int>(21, 10));
+    FilterPicture in(200, 200);
+    RotatedConvolutionKernel frame(nullptr, &k, 1.2f, false, &in.world, false, false, Rect(), 0);
+    RotatedConvolutionKernel field(nullptr, &k, 1.2f, true, &in.world, false, false, Rect(), 0);
+    // |sin 1.2| x 22 = 20.5: 20 rows (21 made odd) for the frame, 10 (11) for a field.
+    EXPECT_EQ(frame.kernelHeight, 21);
+    EXPECT_EQ(field.kernelHeight, 11);
+    EXPECT_EQ(frame.kernelWidth, field.kernelWidth);
 }

@@ -213,3 +213,62 @@ TEST(MapperBand, ScanBandFarLeftOfTheRowWritesNothing)
     job.Execute();
     EXPECT_EQ(row, std::vector<ArgbPixel>(8, ClearPixel));
 }
+
+TEST(MapperBand, SettledWritersEqualThePerPixelWriter)
+{
+    TQXWorld source;
+    MakeWorld(source, 8, 6, BlackPixel);
+    FillRandom(source, 21, false);
+    std::vector<ArgbPixel> mask(16);
+    for (int i = 0; i < 16; ++i)
+        mask[i] = ArgbPixel(static_cast<uint8_t>(i * 17), 0, 0, 0);
+    std::vector<ArgbPixel> start(16);
+    for (int i = 0; i < 16; ++i)
+        start[i] = ArgbPixel(static_cast<uint8_t>(i % 3 == 0 ? 255 : i * 15), static_cast<uint8_t>(i * 9),
+                             static_cast<uint8_t>(200 - i), static_cast<uint8_t>(i * 13));
+    int differing = 0;
+    for (int16_t mode : {0, 1, 2, 3, 7, -1})
+        for (int16_t alphaOnly : {0, 1})
+            for (uint8_t fixed : {0, 1})
+                for (bool withMask : {false, true})
+                    for (uint8_t nearest : {0, 1}) {
+                        QuadMapper mapper;
+                        mapper.source = &source;
+                        mapper.sourceWidth = 8;
+                        mapper.sourceHeight = 6;
+                        mapper.sourceWidthFixed = 8 << 16;
+                        mapper.sourceHeightFixed = 6 << 16;
+                        source.GetRowCursor(mapper.sourceRow0, 0);
+                        mapper.destRight = 16;
+                        mapper.opacity = 201;
+                        mapper.pixelMode = mode;
+                        mapper.alphaOnly = alphaOnly;
+                        mapper.useFixedColour = fixed;
+                        mapper.fixedColour = ArgbPixel(255, 5, 150, 250);
+                        mapper.nearest = nearest;
+                        std::vector<ArgbPixel> settled = start, plain = start;
+                        QuadMapJob job;
+                        job.mapper = &mapper;
+                        job.maskRow = withMask ? mask.data() : nullptr;
+                        job.bandHeight = 0.8f;
+                        job.a0 = 1.3f;
+                        job.a1 = 2.9f;
+                        job.b0 = 14.2f;
+                        job.b1 = 12.6f;
+                        job.sourceHA0 = 0.2f;
+                        job.sourceHA1 = 0.9f;
+                        job.sourceHB0 = 7.7f;
+                        job.sourceHB1 = 6.8f;
+                        job.sourceVA0 = 1.1f;
+                        job.sourceVA1 = 2.0f;
+                        job.sourceVB0 = 4.4f;
+                        job.sourceVB1 = 5.1f;
+                        job.destRow = settled.data();
+                        job.Execute();
+                        job.destRow = plain.data();
+                        job.ExecutePlain();
+                        EXPECT_EQ(settled, plain) << mode << alphaOnly << int(fixed) << withMask << int(nearest);
+                        differing += settled != start ? 1 : 0;
+                    }
+    EXPECT_EQ(differing, 6 * 2 * 2 * 2 * 2);  // every combination drew something
+}

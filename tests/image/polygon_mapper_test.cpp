@@ -362,3 +362,27 @@ TEST(PolygonMapper, CompositeBlurredQuadBlursTheSilhouetteByTheRadius)
     EXPECT_NE(At(world, 2, 5), WhitePixel);  // the blur reaches outside the quad
     EXPECT_EQ(At(world, 0, 0), WhitePixel);
 }
+
+TEST(PolygonMapper, StorageOrderOfSourceAndDestinationDoesNotMatter)
+{
+    TQXWorld owned;  // bottom-up
+    MakeWorld(owned, 16, 12, BlackPixel);
+    FillRandom(owned, 5, false);
+    std::vector<ArgbPixel> bytes = Pixels(owned);  // the same picture stored top-down
+    TQXWorld wrapped;
+    wrapped.Wrap(16, 12, 64, reinterpret_cast<uint8_t*>(bytes.data()), 0);
+    MapPoint src[4];
+    Quad(src, 0, 0, 12, 16);
+    const MapPoint dest[4] = {{2.3f, 12.7f}, {9.1f, 37.2f}, {36.6f, 27.9f}, {28.2f, 1.4f}};
+    for (int16_t mode : {kQuadMapNearest, kQuadMapArea}) {
+        TQXWorld a;
+        MakeWorld(a, 40, 40, ClearPixel);
+        a.MapQuad(nullptr, &owned, src, dest, 230, 1, 0, 0, BlackPixel, nullptr, nullptr, mode);
+        std::vector<ArgbPixel> topDown(40 * 40, ClearPixel);
+        TQXWorld b;
+        b.Wrap(40, 40, 160, reinterpret_cast<uint8_t*>(topDown.data()), 0);
+        b.MapQuad(nullptr, &wrapped, src, dest, 230, 1, 0, 0, BlackPixel, nullptr, nullptr, mode);
+        EXPECT_EQ(Pixels(a), Pixels(b)) << mode;
+        EXPECT_EQ(Pixels(b), topDown);
+    }
+}

@@ -61,7 +61,7 @@ cp "$win_build/TalmoShimmerbar.dll" "$win_build/fxhost.exe" "$drive/fx/"
 export FX_SETTINGS_FILE="$work/linux/settings"
 
 # Runs fxhost.exe under Wine with the given arguments; standard output without carriage returns.
-winhost() { wine 'C:\fx\fxhost.exe' "$@" | tr -d '\r'; }
+winhost() { timeout 300 wine 'C:\fx\fxhost.exe' "$@" | tr -d '\r'; }
 linhost() { "$linux_build/fxhost" --module "$linux_build/TalmoShimmerbar.so" "$@"; }
 
 same_output() {  # name, then the arguments of both runs
@@ -83,6 +83,22 @@ if python3 "$here/check_dll.py" "$win_build/TalmoShimmerbar.dll" "$objdump" "$li
     pass "export table and resources"
 else
     fail "export table and resources"
+fi
+
+echo "== platform layer (test_windows_platform.exe)"
+if [[ -f "$win_build/test_windows_platform.exe" ]]; then
+    cp "$win_build/test_windows_platform.exe" "$drive/fx/"
+    filter='*'
+    # Without a display the modal dialogs cannot open; their template is checked above.
+    [[ -n "${DISPLAY:-}" ]] || filter='-Win32Dialog.*'
+    if timeout 300 wine 'C:\fx\test_windows_platform.exe' --gtest_filter="$filter" >"$work/platform.txt" 2>&1; then
+        pass "$(tr -d '\r' <"$work/platform.txt" | grep -E '^\[  PASSED  \]' | sed 's/^\[  PASSED  \] //')"
+    else
+        fail "platform layer tests"
+        tr -d '\r' <"$work/platform.txt" | grep -E 'FAILED|Failure|error' | head -20 || true
+    fi
+else
+    fail "test_windows_platform.exe is missing"
 fi
 
 echo "== commands"
@@ -159,7 +175,7 @@ echo "== worker threads"
 set_option() { wine reg add "$key" /v "$1" /t REG_BINARY /d "$2" /f >/dev/null 2>&1; }
 thread_trace() {  # render arguments -> "started ended" counts of the module's worker threads
     local trace
-    trace="$(WINEDEBUG=-all,+debugstr wine 'C:\fx\fxhost.exe' render --quiet --output 'C:\out\threads.png' "$@" 2>&1 |
+    trace="$(WINEDEBUG=-all,+debugstr timeout 300 wine 'C:\fx\fxhost.exe' render --quiet --output 'C:\out\threads.png' "$@" 2>&1 |
         tr -d '\r' | grep -F 'TalmoShimmerbar: worker thread' || true)"
     echo "$(grep -c ' started' <<<"$trace" || true) $(grep -c ' ended' <<<"$trace" || true)"
 }

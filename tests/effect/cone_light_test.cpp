@@ -1,0 +1,325 @@
+// The cone light: its tables, profile members, footprint, distance falloff, alpha modes and the gel
+// projection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "effect/cone_light.h"
+#include "effect/owned_lookup_table.h"
+#include "effect/warp_map.h"
+#include "light_test_support.h"
+#include "memory_exception.h"
+#include "message_box.h"
+#include "threads.h"
+#include "workers/worker_pool.h"
+
+namespace {
+
+// A light straight above (20, 20) of a 41 x 41 image, 10 pixels high, cone angle 60 degrees: its
+// footprint is the circle of radius 10 tan 30 = 5.7735 around (20, 20).
+struct Scene {
+    TestImage input{41, 41, ArgbPixel(100, 10, 20, 30)};
+    TestImage output{41, 41, ClearPixel};
+    TestHost host;
+
+    ConeLight Make(int32_t alphaMode, float intensity = 100.0f, float edgeBlend = 0.0f, float edgeWidth = 0.2f,
+                   int32_t gelMode = 0, TQXWorld* gel = nullptr, int32_t sampleMode = 1)
+    {
+        return ConeLight(&host, &input.world, &output.world, 0, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f},
+                         10.0f, 60.0f, intensity, edgeBlend, edgeWidth, alphaMode, gelMode,
+                         gel != nullptr ? gel : &input.world, sampleMode);
+    }
+};
+
+}  // namespace
+
+TEST(ArccosTable, EntriesOfTheSharedTable)
+{
+    AcosTable.Fill();
+    EXPECT_EQ(AcosTable.entries[0], 205873) << "acos(-0.99999998), not pi";
+    EXPECT_EQ(AcosTable.entries[200], 102943);
+    EXPECT_EQ(AcosTable.entries[400], 13) << "x stops just below 1";
+    EXPECT_EQ(AcosTable.Guard(), 13);
+    EXPECT_FLOAT_EQ(AcosTable.scale, 200.0f);
+    EXPECT_FLOAT_EQ(AcosTable.offset, 1.0f);
+}
+
+TEST(ConeLightHelpers, LumaSqrtAndCorners)
+{
+    EXPECT_EQ(LumaOf(WhitePixel), 65280u);
+    // ((128 x 65280) >> 8) x 32897 >> 15 = 32640 x 32897 >> 15.
+    EXPECT_EQ(LumaOf(ArgbPixel(128, 255, 255, 255)), 32768u);
+    EXPECT_EQ(FixedSqrt(1600), 2560u);
+    EXPECT_EQ(FixedSqrt(1680), 2560u) << "floor of the root";
+    EXPECT_EQ(FixedSqrt(0xFFFFFFFFu), 65535u << 6);
+    ArgbPixel row[3] = {ClearPixel, ClearPixel, ClearPixel};
+    FillOpaqueBlack(row, 2);
+    EXPECT_EQ(row[1], BlackPixel);
+    EXPECT_EQ(row[2], ClearPixel);
+    EXPECT_DOUBLE_EQ(static_cast<double>(FarthestCornerDistanceSq(10, 20, 1.0L, 2.0L, 3.0L)), 81 + 324 + 9.0);
+    TestImage world(20, 10, BlackPixel);
+    EXPECT_DOUBLE_EQ(static_cast<double>(MaxCornerProjection(world.world, 1.0L, 2.0L, 0.0L)), 18.0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(MinCornerProjection(world.world, 1.0L, 2.0L, 0.0L)), -2.0);
+}
+
+TEST(ConeLight, ProfileMembersFromEdgeBlendAndWidth)
+{
+    Scene scene;
+    {
+        ConeLight light = scene.Make(0, 100.0f, 0.5f, 0.2f);
+        ASSERT_EQ(light.ready, 1);
+        EXPECT_EQ(light.twoPartEdge, 1);
+        EXPECT_FLOAT_EQ(light.wideEdgeWidth, 0.6f);
+        EXPECT_FLOAT_EQ(light.narrowWeight, 2.0f / 3.0f);
+        EXPECT_FLOAT_EQ(light.wideWeight, 1.0f / 3.0f);
+        EXPECT_FLOAT_EQ(light.fullBelow, 0.4f);
+        EXPECT_FLOAT_EQ(light.narrowStart, 0.8f);
+        EXPECT_EQ(light.ringMode, 0);
+        EXPECT_FLOAT_EQ(light.shapeKnots[10], 0.8f);
+        EXPECT_EQ(light.profileTable.count, 2049);
+        EXPECT_EQ(light.profileTable.capacity, 2051);
+        EXPECT_EQ(light.profileStorage[2050], light.profileStorage[2049]);
+    }
+    {
+        ConeLight light = scene.Make(0, 100.0f, -0.5f, 0.2f);
+        EXPECT_EQ(light.ringMode, 1);
+        EXPECT_FLOAT_EQ(light.ringInner, 0.2f);
+        EXPECT_FLOAT_EQ(light.edgeWidth, 0.2f);
+        EXPECT_FLOAT_EQ(light.ringFull, 0.4f);
+        EXPECT_FLOAT_EQ(light.ringOuter, 0.8f);
+    }
+    {
+        ConeLight light = scene.Make(0, 100.0f, -0.0f, 0.2f);
+        EXPECT_EQ(light.ringMode, 0) << "-0.0 is not a ring";
+        EXPECT_EQ(light.twoPartEdge, 1);
+        EXPECT_FLOAT_EQ(light.wideEdgeWidth, 0.2f);
+        ConeLight single = scene.Make(0, 100.0f, 0.0f, 0.2f);
+        EXPECT_EQ(single.twoPartEdge, 0);
+    }
+}
+
+TEST(ConeLight, HeightTermsAndAngleRatioOnTheAxis)
+{
+    Scene scene;
+    TestImage in(41, 41, BlackPixel), out(41, 41, ClearPixel);
+    ConeLight light(&scene.host, &in.world, &out.world, 0, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f,
+                    60.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    // z = trunc(256 x 10.1) = 2585, (2585 >> 6)^2 = 1600, falloff height 40 << 6.
+    EXPECT_EQ(light.heightTerm, 1600);
+    EXPECT_EQ(light.falloffHeight, 2560);
+    // Cosine 1 reads AcosTable entry 400 = 13, not 0.
+    const float halfAngle = light.halfAngle;
+    EXPECT_DOUBLE_EQ(static_cast<double>(light.AngleRatio(1.0f)), static_cast<double>(13 * 1.52587890625e-05L / halfAngle));
+}
+
+TEST(ConeLight, FootprintOfALightStraightAbove)
+{
+    Scene scene;
+    ConeLight light = scene.Make(0);
+    ASSERT_EQ(light.ready, 1);
+    struct Row { int y; bool lit; int start, end; };
+    // Half chord sqrt(5.7735^2 - dy^2): 5.77 at dy 0, 2.89 at dy 5; rows 6 away are missed.
+    const Row rows[] = {{14, false, 0, 0}, {15, true, 17, 23}, {20, true, 14, 26}, {25, true, 17, 23}, {26, false, 0, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.y);
+        EXPECT_EQ(light.rowLit[r.y] != 0, r.lit);
+        if (r.lit) {
+            EXPECT_EQ(light.spanStart[r.y], r.start);
+            EXPECT_EQ(light.spanEnd[r.y], r.end);
+        }
+    }
+}
+
+// Row 20, Replace: right below the light the falloff gives twice the intensity; 3 pixels aside
+// S = 16 x 9 + 1600 = 1744, root 41, d = 2624, q = (2560 << 16) / 2624 = 63937 and
+// (63937 x 100) >> 15 = 195. Both lie well inside the cone (full profile).
+TEST(ConeLight, AlphaModesOnLitAndUnlitPixels)
+{
+    struct Case { int32_t mode; uint8_t centre, aside, unlit; const char* why; };
+    const Case cases[] = {
+        {0, 200, 195, 0, "Replace: min(I, 255); unlit alpha 0"},
+        {1, 55, 60, 255, "Invert: 255 - I; unlit alpha 255"},
+        {2, 255, 255, 100, "Add: a + I capped; unlit unchanged"},
+        {3, 0, 0, 100, "Subtract: never below 0"},
+        {4, 78, 76, 0, "Multiply: (a x I) >> 8; unlit alpha 0"},
+        {5, 222, 219, 100, "Screen: 255 - ((155 x (256 - I)) >> 8)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Scene scene;
+        ConeLight light = scene.Make(c.mode);
+        ASSERT_EQ(light.ready, 1);
+        for (int y = 0; y < 41; ++y)
+            light.RenderRow(y);
+        light.RenderRow(20);
+        EXPECT_EQ(light.intensityRow[20], 200);
+        EXPECT_EQ(scene.output.At(20, 20), ArgbPixel(c.centre, 10, 20, 30));
+        EXPECT_EQ(scene.output.At(23, 20), ArgbPixel(c.aside, 10, 20, 30));
+        EXPECT_EQ(scene.output.At(17, 20), ArgbPixel(c.aside, 10, 20, 30)) << "symmetric";
+        EXPECT_EQ(scene.output.At(5, 20), ArgbPixel(c.unlit, 10, 20, 30)) << "left of the span";
+        EXPECT_EQ(scene.output.At(20, 3), ArgbPixel(c.unlit, 10, 20, 30)) << "a row the ellipse misses";
+    }
+    Scene scene;
+    ConeLight other = scene.Make(6);
+    other.RenderRow(20);
+    EXPECT_EQ(scene.output.At(20, 20), ClearPixel) << "other modes write nothing";
+}
+
+TEST(ConeLight, ScreenAndMultiplyCapAtFullIntensity)
+{
+    Scene scene;
+    scene.input.At(20, 20).alpha = 255;
+    ConeLight screen = scene.Make(5, 200.0f);  // I = 400 on the axis
+    screen.RenderRow(20);
+    EXPECT_EQ(scene.output.At(20, 20).alpha, 255);
+    ConeLight multiply = scene.Make(4, 200.0f);
+    multiply.RenderRow(20);
+    EXPECT_EQ(scene.output.At(20, 20).alpha, 255) << "(255 x 400) >> 8 capped";
+}
+
+TEST(ConeLight, RingLeavesItsHoleDark)
+{
+    Scene scene;
+    ConeLight ring = scene.Make(0, 100.0f, -0.5f, 0.2f);
+    ASSERT_EQ(ring.ringMode, 1);
+    ring.RenderRow(20);
+    // Angle ratios: 0 on the axis (below ringInner 0.2), about 0.56 three pixels aside (full ring).
+    EXPECT_EQ(ring.intensityRow[20], 0);
+    EXPECT_EQ(scene.output.At(20, 20).alpha, 0);
+    EXPECT_EQ(scene.output.At(23, 20).alpha, 195);
+    EXPECT_EQ(scene.output.At(17, 20).alpha, 195);
+}
+
+TEST(ConeLight, FarLightIsMovedTowardTheOriginAndLowered)
+{
+    TestImage in(10, 10, BlackPixel), out(10, 10, ClearPixel);
+    TestHost host;
+    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{20000.0f, 20000.0f}, ConePoint{5.0f, 5.0f}, 10.0f,
+                    60.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    // D = 2 x 20000^2 + 10^2 (the corner at the origin), one rescale by 0.98 x 2^27 / D suffices.
+    const long double k = static_cast<double>(131533373.44 / 800000100.0L);
+    EXPECT_FLOAT_EQ(light.lightX, static_cast<float>(20000.0L * k));
+    EXPECT_FLOAT_EQ(light.lightY, static_cast<float>(20000.0L * k));
+    EXPECT_FLOAT_EQ(light.lightHeight, 10.0f) << "the ellipse's height is kept";
+    EXPECT_EQ(light.falloffHeight, static_cast<int32_t>(256.0L * 10.0L * k) >> 6 << 6);
+}
+
+TEST(ConeLight, InputSmallerThanOutputIsNotReady)
+{
+    TestImage in(10, 10, BlackPixel), out(12, 10, ClearPixel);
+    TestHost host;
+    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{5.0f, 5.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f,
+                    100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    EXPECT_EQ(light.ready, 0);
+    light.RenderRow(5);
+    EXPECT_EQ(out.At(5, 5), ClearPixel);
+}
+
+TEST(ConeLight, MemoryExceptionLeavesNothingBehind)
+{
+    Scene scene;
+    const long before = static_cast<long>(FxAllocLiveBlocks());
+    FxRecordAlerts(true);
+    for (int n = 1; n < 40; ++n) {
+        FxAllocFailNth(n);
+        try {
+            ConeLight light = scene.Make(0, 100.0f, 0.0f, 0.2f, 3, nullptr, 1);
+        } catch (const CMemoryException&) {
+        }
+        FxAllocResetFailures();
+        EXPECT_EQ(static_cast<long>(FxAllocLiveBlocks()), before) << n;
+    }
+    FxTakeRecordedAlerts();
+    FxRecordAlerts(false);
+}
+
+TEST(OffsetLookupTable, CircleWidthsAndOffsetLookup)
+{
+    OffsetLookupTable circle(4);
+    ASSERT_EQ(circle.ok, 1);
+    EXPECT_EQ(circle.capacity, 6);
+    circle.FillCircleWidths(4.0f);
+    // d = 2: sqrt(4 - (2 - i)^2) / 2 at i = 1, 2, 3; the first row and the spares are 0.
+    const int32_t expected[6] = {0, 56755, 65536, 56755, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(circle.data[i], expected[i]) << i;
+    EXPECT_EQ(circle.AtDirect(256 + 128), (56755 + 65536) / 2);
+
+    OffsetLookupTable table(3);
+    table.startOffset = -512;  // entry 0 stands for -2 pixels
+    table.data[0] = 100;
+    table.data[1] = 200;
+    table.data[2] = 400;
+    table.data[3] = 400;
+    EXPECT_EQ(table.At(-512), 100);
+    EXPECT_EQ(table.At(-256 - 64), 100 + (192 * 100 >> 8));
+    EXPECT_EQ(table.At(-2000), 100) << "before the table: entry 0";
+    EXPECT_EQ(table.At(5000), 400) << "beyond it: the last entry";
+}
+
+TEST(OffsetLookupTable, LateralScaleIsZeroBeyondTheEllipse)
+{
+    Scene scene;
+    ConeLight light = scene.Make(0);
+    OffsetLookupTable scale(20);
+    scale.FillLateralScale(-10.0f, light, 8);
+    EXPECT_EQ(scale.startOffset, -2560);
+    // Semi-major 5.77: distances -10 .. -6 lie beyond the ellipse's end.
+    EXPECT_EQ(scale.data[0], 0);
+    EXPECT_EQ(scale.data[4], 0);
+    // At the centre the chord is the full minor axis: 65536 x 8 / minor.
+    EXPECT_EQ(scale.data[10], static_cast<int32_t>(65536.0L * 8 / light.minorAxis));
+}
+
+TEST(ConeGel, WarpRowsTakeTheSpansOfTheirLitNeighbours)
+{
+    Scene scene;
+    TestImage gel(8, 8, WhitePixel);
+    ConeLight light = scene.Make(0, 100.0f, 0.0f, 0.2f, 3, &gel.world, 1);
+    ASSERT_EQ(light.ready, 1);
+    ASSERT_NE(light.gelRowTable, nullptr);
+    light.gelWarp = FxNew<WarpMap>(42, 42);
+    light.BuildGelWarp();
+    const WarpMap& map = *light.gelWarp;
+    EXPECT_EQ(map.built[14], 0) << "above two unlit rows";
+    EXPECT_EQ(map.built[15], 1);
+    EXPECT_EQ(map.first[15], light.spanStart[16]) << "the union with the wider row below";
+    EXPECT_EQ(map.last[15], light.spanEnd[16]);
+    EXPECT_EQ(map.built[26], 1) << "below the last lit row";
+    EXPECT_EQ(map.first[26], light.spanStart[25]);
+    EXPECT_EQ(map.last[26], light.spanEnd[25]);
+    EXPECT_EQ(map.built[27], 0);
+}
+
+// A white gel: inside the cone every gel position reads white, luma 65280, so the axis pixel gets
+// ((65536 x 100) >> 15) x 65280 >> 16 = 199. The resampled gel (sample mode 0) agrees with the
+// bilinear one there, and a pool changes no byte.
+TEST(ConeGel, LumaGelOfAWhiteGelAndPoolIndependence)
+{
+    TestImage gel(16, 16, WhitePixel);
+    auto render = [&](int32_t sampleMode, int processors, TestImage& out) {
+        Scene scene;
+        if (processors > 0) {
+            SetProcessorCountForTesting(processors);
+            scene.host.ownPool = FxNew<WorkerPool>();
+            SetProcessorCountForTesting(0);
+        }
+        ConeLight light = scene.Make(0, 100.0f, 0.0f, 0.2f, 3, &gel.world, sampleMode);
+        ASSERT_EQ(light.ready, 1);
+        EXPECT_EQ(light.gelWarp, nullptr) << "the warp lives only while the constructor runs";
+        for (int y = 0; y < 41; ++y)
+            light.RenderRow(y);
+        for (int y = 0; y < 41; ++y)
+            for (int x = 0; x < 41; ++x)
+                out.At(x, y) = scene.output.At(x, y);
+        EXPECT_EQ(scene.host.progressCalls, processors > 0 ? 0 : (sampleMode == 0 ? 1 : 0));
+    };
+    TestImage bilinear(41, 41, ClearPixel), resampled(41, 41, ClearPixel), pooled(41, 41, ClearPixel);
+    render(1, 0, bilinear);
+    render(0, 0, resampled);
+    render(0, 4, pooled);
+    EXPECT_EQ(bilinear.At(20, 20).alpha, 199);
+    EXPECT_EQ(resampled.At(20, 20).alpha, 199);
+    EXPECT_EQ(resampled.pixels, pooled.pixels);
+}
