@@ -34,11 +34,12 @@ test-tsan:
 bench: build
 	$(BUILD)/fx_bench
 
-# The 32-bit Windows module (TalmoShimmerbar.dll) and fxhost.exe, cross-built with MinGW-w64.
+# The 32-bit Windows module (TalmoShimmerbar.dll), fxhost.exe and the Windows platform checks,
+# cross-built with MinGW-w64; tests/windows/run_wine_tests.sh runs them under Wine.
 WIN_BUILD ?= build-win
 windows:
 	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DFX_BENCH=OFF -DFX_WERROR=ON
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target shimmerbar fxhost test_windows_platform
 
 clean:
-	rm -rf build build-m32 build-asan build-tsan build-win
+	rm -rf build build-m32 build-asan build-tsan

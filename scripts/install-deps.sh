@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Checks for the Debian packages the build needs; installs the missing ones when run as root.
 set -euo pipefail
+# --windows adds the cross compiler and Wine for the Windows module and its tests.
 need=(cmake ninja-build g++ g++-multilib googletest libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
       libpng-dev:i386 zlib1g-dev:i386)
+if [ "${1:-}" = "--windows" ]; then
+  need+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb xauth python3)
+fi
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

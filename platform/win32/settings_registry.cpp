@@ -45,13 +45,26 @@ int32_t FxRegCreateKeyEx(RegKey root, const char* subKey, uint32_t options, uint
 
 int32_t FxRegQueryValueEx(RegKey key, const char* name, uint32_t* type, uint8_t* data, uint32_t* size)
 {
+    // The size first, so that a buffer too small is left untouched (the system leaves it undefined).
     DWORD valueType = 0;
-    DWORD room = size != nullptr ? *size : 0;
-    const LONG status = RegQueryValueExA(Native(key), name, nullptr, &valueType, data, size != nullptr ? &room : nullptr);
+    DWORD needed = 0;
+    LONG status = RegQueryValueExA(Native(key), name, nullptr, &valueType, nullptr, &needed);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (data != nullptr) {
+        const DWORD room = size != nullptr ? *size : 0;
+        if (room < needed) {
+            status = ERROR_MORE_DATA;
+        } else {
+            DWORD got = room;
+            status = RegQueryValueExA(Native(key), name, nullptr, &valueType, data, &got);
+            needed = got;
+        }
+    }
     if (type != nullptr && (status == ERROR_SUCCESS || status == ERROR_MORE_DATA))
         *type = valueType;
     if (size != nullptr && (status == ERROR_SUCCESS || status == ERROR_MORE_DATA))
-        *size = room;
+        *size = needed;
     return status;
 }
 

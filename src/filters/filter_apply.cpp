@@ -39,7 +39,8 @@ void ApplyFilter(FilterBase& f)
 {
     TQXWorld* source = f.source;
     TQXWorld* destination = f.destination;
-    if (source == nullptr || destination == nullptr || source->pixels == nullptr || destination->pixels == nullptr)
+    if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
+        destination->pixels == nullptr)
         return;
     Rect bounds;
     source->GetBounds(bounds);
@@ -119,16 +120,16 @@ void BuildFilterKernel(FilterBase& f, Kernel1D* k, float scale, float offsetScal
     const double step = 1.0 / scale;
     for (int32_t i = 0; i < h; ++i) {
         const double m = step * i;
-        const int32_t j = std::clamp(static_cast<int32_t>(std::isfinite(m) ? std::min(m, 1e9) : 0.0), 0,
-                                     profileLength - 1);
+        const int32_t j =
+            std::clamp(static_cast<int32_t>(std::isfinite(m) ? std::min(m, 1e9) : 0.0), 0, profileLength - 1);
         int32_t tap;
         if (j + 1 < k->halfLength && j + 1 < profileLength) {
             const double toNext = (j + 1) - m;
             if (f.nearest)
                 tap = toNext >= 0.5 ? f.profile[j] : f.profile[j + 1];
             else
-                tap = static_cast<int32_t>(
-                    std::clamp(f.profile[j] * toNext + f.profile[j + 1] * (m - j), -2147483647.0, 2147483647.0));
+                tap = static_cast<int32_t>(std::clamp(f.profile[j] * toNext + f.profile[j + 1] * (m - j),
+                                                      -2147483647.0, 2147483647.0));
         } else {
             tap = f.profile[j];
         }
@@ -170,11 +171,11 @@ int KernelValueAt(const Kernel1D& k, float x)
 }
 
 ProfileKernelFilter::ProfileKernelFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn,
-                                         int profileLengthIn, int* profileIn, float widthFactor, float offsetScale,
-                                         int passCountIn, FilterMode modeIn, int referenceWidth,
-                                         ApplyMode applyModeIn, bool nearestIn, bool scaleByWidth, bool symmetricIn,
-                                         float angleDegrees, int compositeOptionIn, int mixIn, bool interlaced,
-                                         int amountIn)
+                                         int profileLengthIn, int* profileIn, float widthFactor,
+                                         float offsetScale, int passCountIn, FilterMode modeIn,
+                                         int referenceWidth, ApplyMode applyModeIn, bool nearestIn,
+                                         bool scaleByWidth, bool symmetricIn, float angleDegrees,
+                                         int compositeOptionIn, int mixIn, bool interlaced, int amountIn)
     : FilterBase(hostIn, sourceIn, destinationIn, modeIn, applyModeIn, mixIn, amountIn)
 {
     ready = 1;
@@ -226,8 +227,8 @@ ProfileKernelFilter::ProfileKernelFilter(HostServices* hostIn, TQXWorld* sourceI
             break;
         case FilterMode::Rotated:
             BuildFilterKernel(*this, &horizontalKernel, scale, offsetScale);
-            kernel = new RotatedConvolutionKernel(host, &horizontalKernel, angle, interlaced, destination, false,
-                                                  false, Rect(), 1);
+            kernel = new RotatedConvolutionKernel(host, &horizontalKernel, angle, interlaced, destination,
+                                                  false, false, Rect(), 1);
             break;
         case FilterMode::Kernel3x3: {
             // The profile's first nine values (a shorter profile leaves the rest 0).
@@ -239,7 +240,7 @@ ProfileKernelFilter::ProfileKernelFilter(HostServices* hostIn, TQXWorld* sourceI
         default:
             break;
     }
-    const bool needsKernel =
-        mode == static_cast<int32_t>(FilterMode::Rotated) || mode == static_cast<int32_t>(FilterMode::Kernel3x3);
+    const bool needsKernel = mode == static_cast<int32_t>(FilterMode::Rotated) ||
+                             mode == static_cast<int32_t>(FilterMode::Kernel3x3);
     if (needsKernel && (kernel == nullptr || !kernel->ready)) ready = 0;
 }

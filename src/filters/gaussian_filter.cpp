@@ -29,8 +29,8 @@ Rect GrownBounds(const TQXWorld* source, Rect bounds, int32_t dy, int32_t dx)
 
 }  // namespace
 
-void BuildBellKernel(Kernel1D* k, float radius, float squeeze, float peak, float minimumTap, const TQXWorld* source,
-                     BellQuantiser quantiser, int32_t quantity)
+void BuildBellKernel(Kernel1D* k, float radius, float squeeze, float peak, float minimumTap,
+                     const TQXWorld* source, BellQuantiser quantiser, int32_t quantity)
 {
     if (k == nullptr) return;
     k->offset = 0;
@@ -94,8 +94,9 @@ void BuildBellKernel(Kernel1D* k, float radius, float squeeze, float peak, float
     k->centre = (k->length - 1) / 2;
 }
 
-GaussianFilter::GaussianFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn, float radiusH,
-                               float radiusV, int quantumIn, bool interlaced, Rect bounds, bool useStepsIn)
+GaussianFilter::GaussianFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn,
+                               float radiusH, float radiusV, int quantumIn, bool interlaced, Rect bounds,
+                               bool useStepsIn)
     : FilterBase(hostIn, sourceIn, destinationIn, FilterMode::RowsThenColumns, ApplyMode::Normal, 0, 256),
       useSteps(useStepsIn ? 1 : 0),
       quantum(quantumIn)
@@ -121,7 +122,8 @@ GaussianFilter::GaussianFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorl
             // A column-only blur: the general run takes the horizontal kernel along columns, so it
             // gets the vertical taps (an empty one would leave the destination unwritten).
             mode = static_cast<int32_t>(FilterMode::Columns);
-            std::copy(verticalKernel.taps, verticalKernel.taps + verticalKernel.length, horizontalKernel.taps);
+            std::copy(verticalKernel.taps, verticalKernel.taps + verticalKernel.length,
+                      horizontalKernel.taps);
             horizontalKernel.length = verticalKernel.length;
             horizontalKernel.halfLength = verticalKernel.halfLength;
             horizontalKernel.centre = verticalKernel.centre;
@@ -147,7 +149,8 @@ void GaussianFilter::BuildKernel(Kernel1D* k, float radius, float squeeze)
 
 void GaussianFilter::Apply()
 {
-    if (source == nullptr || destination == nullptr || source->pixels == nullptr || destination->pixels == nullptr)
+    if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
+        destination->pixels == nullptr)
         return;
     const bool rowsEmpty = horizontalKernel.length == 0, columnsEmpty = verticalKernel.length == 0;
     if (rowsEmpty && columnsEmpty) {
@@ -176,9 +179,10 @@ void GaussianFilter::Apply()
         temporary.CopyTo(*destination);
 }
 
-GaussianCompositeFilter::GaussianCompositeFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn,
-                                                 float radiusH, float radiusV, bool interlaced, Rect bounds, int mixIn,
-                                                 int amountIn, int optionIn, SelectrixMask** masksIn, int maskCountIn)
+GaussianCompositeFilter::GaussianCompositeFilter(HostServices* hostIn, TQXWorld* sourceIn,
+                                                 TQXWorld* destinationIn, float radiusH, float radiusV,
+                                                 bool interlaced, Rect bounds, int mixIn, int amountIn,
+                                                 int optionIn, SelectrixMask** masksIn, int maskCountIn)
     : FilterBase(hostIn, sourceIn, destinationIn, FilterMode::RowsThenColumns, ApplyMode::Normal, 0, 256),
       compositeMix(mixIn),
       compositeAmount(static_cast<float>(amountIn)),
@@ -187,7 +191,8 @@ GaussianCompositeFilter::GaussianCompositeFilter(HostServices* hostIn, TQXWorld*
       maskCount(maskCountIn)
 {
     ready = 1;
-    gaussian = FxNew<GaussianFilter>(host, source, destination, radiusH, radiusV, 100, interlaced, bounds, true);
+    gaussian =
+        FxNew<GaussianFilter>(host, source, destination, radiusH, radiusV, 100, interlaced, bounds, true);
     if (!gaussian->ready) ready = 0;
 }
 
@@ -197,7 +202,7 @@ void GaussianCompositeFilter::Apply()
 {
     if (gaussian == nullptr) return;
     gaussian->Apply();
-    Compositor compositor(source, destination, compositeMix, static_cast<int32_t>(compositeAmount), option, masks,
-                          maskCount);
+    Compositor compositor(source, destination, compositeMix, static_cast<int32_t>(compositeAmount), option,
+                          masks, maskCount);
     compositor.ApplyThroughMasks();
 }

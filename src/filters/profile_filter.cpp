@@ -30,10 +30,10 @@ Rect GrownBounds(const TQXWorld* source, Rect bounds, int32_t dy, int32_t dx)
 
 }  // namespace
 
-ProfileBlurFilter::ProfileBlurFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn, float radiusH,
-                                     float radiusV, int levelsIn, bool interlaced, Rect bounds, int* curveIn,
-                                     ApplyMode compositeModeIn, int compositeMixIn, float squeeze, bool useStepsIn,
-                                     int stepTowardIn, int premultiplied)
+ProfileBlurFilter::ProfileBlurFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn,
+                                     float radiusH, float radiusV, int levelsIn, bool interlaced, Rect bounds,
+                                     int* curveIn, ApplyMode compositeModeIn, int compositeMixIn,
+                                     float squeeze, bool useStepsIn, int stepTowardIn, int premultiplied)
     : FilterBase(hostIn, sourceIn, destinationIn, FilterMode::RowsThenColumns, ApplyMode::Normal, 0, 256),
       curve(curveIn),
       useSteps(useStepsIn ? 1 : 0),
@@ -56,8 +56,10 @@ ProfileBlurFilter::ProfileBlurFilter(HostServices* hostIn, TQXWorld* sourceIn, T
     columnBounds.left = bounds.left;
     columnBounds.right = bounds.right;
     if (useSteps) {
-        if (radiusH != 0.0f) rowSteps = FxNew<StepKernelFilter>(host, &horizontalKernel, rowBounds, premultiplied);
-        if (rV != 0.0f) columnSteps = FxNew<StepKernelFilter>(host, &verticalKernel, columnBounds, premultiplied);
+        if (radiusH != 0.0f)
+            rowSteps = FxNew<StepKernelFilter>(host, &horizontalKernel, rowBounds, premultiplied);
+        if (rV != 0.0f)
+            columnSteps = FxNew<StepKernelFilter>(host, &verticalKernel, columnBounds, premultiplied);
         if ((rowSteps != nullptr && !rowSteps->ready) || (columnSteps != nullptr && !columnSteps->ready))
             useSteps = 0;
     }
@@ -67,7 +69,8 @@ ProfileBlurFilter::ProfileBlurFilter(HostServices* hostIn, TQXWorld* sourceIn, T
         if (radiusH == 0.0f) {
             // As for the Gaussian: the general run's column-only pass reads the horizontal kernel.
             mode = static_cast<int32_t>(FilterMode::Columns);
-            std::copy(verticalKernel.taps, verticalKernel.taps + verticalKernel.length, horizontalKernel.taps);
+            std::copy(verticalKernel.taps, verticalKernel.taps + verticalKernel.length,
+                      horizontalKernel.taps);
             horizontalKernel.length = verticalKernel.length;
             horizontalKernel.halfLength = verticalKernel.halfLength;
             horizontalKernel.centre = verticalKernel.centre;
@@ -127,16 +130,18 @@ void ProfileBlurFilter::Composite()
 
 void ProfileBlurFilter::Apply()
 {
-    if (source == nullptr || destination == nullptr || source->pixels == nullptr || destination->pixels == nullptr)
+    if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
+        destination->pixels == nullptr)
         return;
     RunPasses();
     Composite();
 }
 
-DirectionalBlurFilter::DirectionalBlurFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn,
-                                             float radius, float angleDegrees, float squeeze, bool interlaced,
-                                             ApplyMode compositeModeIn, int compositeMixIn, bool oneSided, Rect bounds,
-                                             float spacing, int stepTowardIn, int premultiplied)
+DirectionalBlurFilter::DirectionalBlurFilter(HostServices* hostIn, TQXWorld* sourceIn,
+                                             TQXWorld* destinationIn, float radius, float angleDegrees,
+                                             float squeeze, bool interlaced, ApplyMode compositeModeIn,
+                                             int compositeMixIn, bool oneSided, Rect bounds, float spacing,
+                                             int stepTowardIn, int premultiplied)
     : ProfileBlurFilter(hostIn, sourceIn, destinationIn, radius, radius, 1, interlaced, bounds, nullptr,
                         compositeModeIn, compositeMixIn, squeeze, false, 0, 0),
       directionalStepToward(stepTowardIn)
@@ -175,7 +180,8 @@ DirectionalBlurFilter::~DirectionalBlurFilter() = default;
 
 void DirectionalBlurFilter::Apply()
 {
-    if (source == nullptr || destination == nullptr || source->pixels == nullptr || destination->pixels == nullptr)
+    if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
+        destination->pixels == nullptr)
         return;
     // Without a kernel (fewer than two taps) the blur is nothing: the source shows through.
     if (kernel == nullptr || !ready)

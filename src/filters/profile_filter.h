@@ -15,9 +15,10 @@ class ProfileBlurFilter : public FilterBase
 {
   public:
     // curve (four points, not owned) is normalised to 100 and builds no kernels.
-    ProfileBlurFilter(HostServices* host, TQXWorld* source, TQXWorld* destination, float radiusH, float radiusV,
-                      int levels, bool interlaced, Rect bounds, int* curve, ApplyMode compositeMode,
-                      int compositeMix, float squeeze, bool useSteps, int stepToward, int premultiplied);
+    ProfileBlurFilter(HostServices* host, TQXWorld* source, TQXWorld* destination, float radiusH,
+                      float radiusV, int levels, bool interlaced, Rect bounds, int* curve,
+                      ApplyMode compositeMode, int compositeMix, float squeeze, bool useSteps, int stepToward,
+                      int premultiplied);
     virtual ~ProfileBlurFilter();
 
     void Apply();

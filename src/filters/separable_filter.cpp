@@ -185,12 +185,19 @@ void SeparableFilter::ColumnPass(TQXWorld* source, TQXWorld* destination, int co
     if (x < 0 || x >= std::min<int>(source->width, destination->width)) return;
     const int32_t n = std::min<int32_t>(source->height, destination->height);
     if (n <= 0) return;
-    ConvolveLine(RowAt(*source, 0) + x, RowStep(*source), RowAt(*destination, 0) + x, RowStep(*destination), n);
+    ConvolveLine(RowAt(*source, 0) + x, RowStep(*source), RowAt(*destination, 0) + x, RowStep(*destination),
+                 n);
 }
 
-void SeparableFilter::RunRows(TQXWorld* source, TQXWorld* destination) { RunLines(source, destination, false); }
+void SeparableFilter::RunRows(TQXWorld* source, TQXWorld* destination)
+{
+    RunLines(source, destination, false);
+}
 
-void SeparableFilter::RunColumns(TQXWorld* source, TQXWorld* destination) { RunLines(source, destination, true); }
+void SeparableFilter::RunColumns(TQXWorld* source, TQXWorld* destination)
+{
+    RunLines(source, destination, true);
+}
 
 void SeparableFilter::RunLines(TQXWorld* source, TQXWorld* destination, bool columns)
 {

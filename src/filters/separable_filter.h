@@ -69,9 +69,9 @@ class SeparableFilter
     void StorePremultiplied(ArgbPixel& out, int64_t alphaSum, const int64_t colourSums[3], int32_t rec,
                             int32_t rem) const;
 
-    int32_t tapTotal = 0;           // taps of the kernel (0 for an empty one)
-    int32_t tapsBeforeCentre = 0;   // window position of the plain convolution (leftCount as built)
-    std::vector<int64_t> prefix;    // prefix[t] = sum of taps [0, t)
+    int32_t tapTotal = 0;          // taps of the kernel (0 for an empty one)
+    int32_t tapsBeforeCentre = 0;  // window position of the plain convolution (leftCount as built)
+    std::vector<int64_t> prefix;   // prefix[t] = sum of taps [0, t)
 };
 
 // Steps: walking the taps from the first (previous value 0), each tap that differs from the previous

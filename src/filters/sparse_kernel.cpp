@@ -35,9 +35,9 @@ void Normaliser(int64_t s, int32_t shift, int32_t& rec, int32_t& rem)
 }  // namespace
 
 RotatedConvolutionKernel::RotatedConvolutionKernel(HostServices* hostIn, const Kernel1D* kernel1d,
-                                                   float angleRadians, bool interlacedIn, TQXWorld* boundsImage,
-                                                   bool oneSided, bool boundsGivenIn, Rect boundsIn,
-                                                   int premultipliedIn)
+                                                   float angleRadians, bool interlacedIn,
+                                                   TQXWorld* boundsImage, bool oneSided, bool boundsGivenIn,
+                                                   Rect boundsIn, int premultipliedIn)
     : ConvolutionKernel(hostIn, kZeroWeights, angleRadians, boundsImage, nullptr, EdgeChannel::Alpha)
 {
     interlaced = interlacedIn ? 1 : 0;
@@ -76,7 +76,8 @@ RotatedConvolutionKernel::RotatedConvolutionKernel(HostServices* hostIn, const K
         ready = 0;
         return;
     }
-    for (int32_t r = 0; r < kernelHeight; ++r) rows[r] = weights.data() + static_cast<std::size_t>(r) * kernelWidth;
+    for (int32_t r = 0; r < kernelHeight; ++r)
+        rows[r] = weights.data() + static_cast<std::size_t>(r) * kernelWidth;
     originY = kernelHeight / 2;
     originX = kernelWidth / 2;
 
@@ -133,7 +134,8 @@ RotatedConvolutionKernel::RotatedConvolutionKernel(HostServices* hostIn, const K
 void ApplyKernelLine(const ConvolutionKernel& k, const TQXWorld* source, ArgbPixel* destinationRow, int y,
                      PixelSum* sums)
 {
-    if (source == nullptr || source->pixels == nullptr || destinationRow == nullptr || sums == nullptr) return;
+    if (source == nullptr || source->pixels == nullptr || destinationRow == nullptr || sums == nullptr)
+        return;
     const int32_t width = std::min<int32_t>(k.width, source->width);
     const int32_t height = std::min<int32_t>(k.height, source->height);
     if (y < 0 || y >= height || width <= 0) return;

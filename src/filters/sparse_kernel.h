@@ -28,5 +28,5 @@ void RunSparse(ConvolutionKernel& kernel, TQXWorld* source, TQXWorld* destinatio
 
 // One destination row y: the sums of the taps over the bounds' columns (sums holds one PixelSum
 // per bounds-image column), normalised and stored; columns outside the bounds copy the source row.
-void ApplyKernelLine(const ConvolutionKernel& kernel, const TQXWorld* source, ArgbPixel* destinationRow, int y,
-                     PixelSum* sums);
+void ApplyKernelLine(const ConvolutionKernel& kernel, const TQXWorld* source, ArgbPixel* destinationRow,
+                     int y, PixelSum* sums);

@@ -33,23 +33,20 @@ void AddWeighted(uint32_t sums[4], const ArgbPixel& p, uint32_t weight)
 
 void AddRow(uint32_t totals[4], const uint32_t rowSums[4], uint32_t weight)
 {
-    for (int c = 0; c < 4; ++c)
-        totals[c] += (weight * rowSums[c]) >> 8;
+    for (int c = 0; c < 4; ++c) totals[c] += (weight * rowSums[c]) >> 8;
 }
 
 }  // namespace
 
 void WidenFootprint24_8(int32_t& start, int32_t& length, int32_t limit)
 {
-    if (length >= 256)
-        return;
+    if (length >= 256) return;
     const int32_t half = (256 - length) >> 1;
     if (half <= start) {
         start -= half;
         length += half;
     }
-    if (static_cast<int64_t>(start) + length + half < limit)
-        length += half;
+    if (static_cast<int64_t>(start) + length + half < limit) length += half;
 }
 
 void AreaSampler::SetSource(const TQXWorld* world)
@@ -79,18 +76,14 @@ void AreaSampler::SumRow(uint32_t sums[4], int32_t y, int32_t hs, int32_t hl) co
     const int32_t last = (hs + hl) >> 8;
     if (first == last) {
         const uint32_t w = static_cast<uint32_t>(Frac(hs + hl) - Frac(hs));
-        if (w != 0)
-            AddWeighted(sums, row[first], w);
+        if (w != 0) AddWeighted(sums, row[first], w);
         return;
     }
     const uint32_t firstWeight = static_cast<uint32_t>(256 - Frac(hs));
-    if (firstWeight != 0)
-        AddWeighted(sums, row[first], firstWeight);
-    for (int32_t x = first + 1; x < last; ++x)
-        AddWeighted(sums, row[x], 256);
+    if (firstWeight != 0) AddWeighted(sums, row[first], firstWeight);
+    for (int32_t x = first + 1; x < last; ++x) AddWeighted(sums, row[x], 256);
     const uint32_t lastWeight = static_cast<uint32_t>(Frac(hs + hl));
-    if (lastWeight != 0)
-        AddWeighted(sums, row[last], lastWeight);
+    if (lastWeight != 0) AddWeighted(sums, row[last], lastWeight);
 }
 
 ArgbPixel& AreaSampler::AverageBox(int32_t hs, int32_t hl, int32_t vs, int32_t vl, ArgbPixel& out) const
@@ -115,8 +108,7 @@ ArgbPixel& AreaSampler::AverageBox(int32_t hs, int32_t hl, int32_t vs, int32_t v
         for (int32_t y = first + 1; y < last; ++y) {
             uint32_t sums[4] = {0, 0, 0, 0};
             SumRow(sums, y, hs, hl);
-            for (int c = 0; c < 4; ++c)
-                totals[c] += sums[c];
+            for (int c = 0; c < 4; ++c) totals[c] += sums[c];
         }
         const uint32_t lastWeight = static_cast<uint32_t>(Frac(vs + vl));
         if (lastWeight != 0) {
@@ -126,8 +118,8 @@ ArgbPixel& AreaSampler::AverageBox(int32_t hs, int32_t hl, int32_t vs, int32_t v
         }
     }
     const uint32_t area = std::max<uint32_t>(static_cast<uint32_t>(hl) * static_cast<uint32_t>(vl), 2u);
-    out = ArgbPixel(DivideChannel(totals[0], area), DivideChannel(totals[1], area), DivideChannel(totals[2], area),
-                    DivideChannel(totals[3], area));
+    out = ArgbPixel(DivideChannel(totals[0], area), DivideChannel(totals[1], area),
+                    DivideChannel(totals[2], area), DivideChannel(totals[3], area));
     return out;
 }
 
@@ -140,10 +132,8 @@ void AreaSampler::SumRowClipped(uint32_t sums[4], int32_t y, int32_t hs, int32_t
     const int32_t to = std::min(lastColumn, right);
     for (int32_t x = from; x <= to; ++x) {
         int32_t w = x == firstColumn ? 256 - Frac(hs) : 256;
-        if (x == lastColumn)
-            w += Frac(hs + hl) - 256;
-        if (w > 0)
-            AddWeighted(sums, row[x], static_cast<uint32_t>(w));
+        if (x == lastColumn) w += Frac(hs + hl) - 256;
+        if (w > 0) AddWeighted(sums, row[x], static_cast<uint32_t>(w));
     }
 }
 
@@ -157,10 +147,8 @@ ArgbPixel& AreaSampler::AverageClipped(ArgbPixel& out, int32_t hs, int32_t hl, i
     const int32_t to = std::min(lastRow, bottom - 1);
     for (int32_t y = from; y <= to; ++y) {
         int32_t w = y == firstRow ? 256 - Frac(vs) : 256;
-        if (y == lastRow)
-            w = static_cast<int16_t>(w + Frac(vs + vl) - 256);
-        if (w <= 0)
-            continue;
+        if (y == lastRow) w = static_cast<int16_t>(w + Frac(vs + vl) - 256);
+        if (w <= 0) continue;
         uint32_t sums[4] = {0, 0, 0, 0};
         SumRowClipped(sums, y, hs, hl);
         AddRow(totals, sums, static_cast<uint32_t>(w));
@@ -179,15 +167,15 @@ ArgbPixel& AreaSampler::AverageClipped(ArgbPixel& out, int32_t hs, int32_t hl, i
         const uint32_t area = std::max<uint32_t>(static_cast<uint32_t>(hl) * static_cast<uint32_t>(vl), 2u);
         const uint32_t e = std::max<uint32_t>(insideArea, 2u);
         channel[0] = DivideChannel(totals[0], area);
-        for (int c = 1; c < 4; ++c)
-            channel[c] = DivideChannel(totals[c], e);
+        for (int c = 1; c < 4; ++c) channel[c] = DivideChannel(totals[c], e);
     }
     out = ArgbPixel(channel[0], channel[1], channel[2], channel[3]);
     return out;
 }
 
-ArgbPixel& AreaSampler::SamplePartial(ArgbPixel& out, const WarpNode& tl, const WarpNode& tr, const WarpNode& bl,
-                                      const WarpNode& br, int32_t& columnMin, int32_t& columnMax)
+ArgbPixel& AreaSampler::SamplePartial(ArgbPixel& out, const WarpNode& tl, const WarpNode& tr,
+                                      const WarpNode& bl, const WarpNode& br, int32_t& columnMin,
+                                      int32_t& columnMax)
 {
     const int32_t vMin = std::min({tl.v, tr.v, bl.v, br.v});
     const int32_t vMax = std::max({tl.v, tr.v, bl.v, br.v});
@@ -229,8 +217,7 @@ void AreaSampler::SampleInside(ArgbPixel& out, const WarpNode& tr, const WarpNod
 void AreaSampler::SampleRow(const WarpNode* topRow, const WarpNode* bottomRow, ArgbPixel* out, int, int start,
                             int end)
 {
-    if (end <= start || source == nullptr || source->pixels == nullptr)
-        return;
+    if (end <= start || source == nullptr || source->pixels == nullptr) return;
     runningMaxV = std::max(topRow[0].v, bottomRow[0].v);
     runningMinV = std::min(topRow[0].v, bottomRow[0].v);
     for (int i = start; i < end; ++i) {
@@ -259,8 +246,7 @@ void AreaSampler::SampleRow(const WarpNode* topRow, const WarpNode* bottomRow, A
 void AreaSampler::SampleRowClipped(const WarpNode* topRow, const WarpNode* bottomRow, ArgbPixel* out, int,
                                    int start, int end)
 {
-    if (end <= start || source == nullptr || source->pixels == nullptr)
-        return;
+    if (end <= start || source == nullptr || source->pixels == nullptr) return;
     runningMaxV = std::max(topRow[0].v, bottomRow[0].v);
     runningMinV = std::min(topRow[0].v, bottomRow[0].v);
     // Flags of the current pixel's left corners, carried along the row.
@@ -275,8 +261,7 @@ void AreaSampler::SampleRowClipped(const WarpNode* topRow, const WarpNode* botto
         const WarpNode& bl = bottomRow[k];
         const WarpNode& br = bottomRow[k + 1];
         const bool reuse = i >= reuseFrom && i < reuseTo;
-        if (i == start)
-            topLeftIn = static_cast<uint8_t>(reuse ? insideFlags[i] : IsInside(tl));
+        if (i == start) topLeftIn = static_cast<uint8_t>(reuse ? insideFlags[i] : IsInside(tl));
         const uint8_t topRightIn = static_cast<uint8_t>(reuse ? insideFlags[i + 1] : IsInside(tr));
         const uint8_t bottomRightIn = static_cast<uint8_t>(IsInside(br));
         scratchFlags[i] = bottomLeftIn;

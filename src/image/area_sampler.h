@@ -24,13 +24,13 @@ struct AreaSampler
 {
     int32_t left = 0;  // first source column and row that may be read
     int32_t top = 0;
-    int32_t bottom = 0;  // source height; rows below bottom - 1 are never read
+    int32_t bottom = 0;     // source height; rows below bottom - 1 are never read
     int32_t leftLimit = 0;  // 24.8
     int32_t topLimit = 0;
-    int32_t widthLimit = 0;  // source width << 8
+    int32_t widthLimit = 0;   // source width << 8
     int32_t heightLimit = 0;  // source height << 8
     const TQXWorld* source = nullptr;
-    int32_t right = 0;  // source width - 1; columns beyond it are never read
+    int32_t right = 0;               // source width - 1; columns beyond it are never read
     uint8_t* insideFlags = nullptr;  // per column: the last row's bottom corner was inside
     uint8_t* scratchFlags = nullptr;
     int32_t previousStart = 0;
@@ -44,19 +44,21 @@ struct AreaSampler
     void SetSource(const TQXWorld* world);
 
     // out[0 .. end - start - 1] for grid rows top and bottom (both at column start). row is unused.
-    void SampleRow(const WarpNode* topRow, const WarpNode* bottomRow, ArgbPixel* out, int row, int start, int end);
+    void SampleRow(const WarpNode* topRow, const WarpNode* bottomRow, ArgbPixel* out, int row, int start,
+                   int end);
     // The same pixels, reusing the previous row's corner data where the spans overlap; topRow must
     // be the bottomRow of the previous call.
-    void SampleRowClipped(const WarpNode* topRow, const WarpNode* bottomRow, ArgbPixel* out, int row, int start,
-                          int end);
+    void SampleRowClipped(const WarpNode* topRow, const WarpNode* bottomRow, ArgbPixel* out, int row,
+                          int start, int end);
 
     // 0 <= v < heightLimit and 0 <= h < widthLimit.
     int IsInside(const WarpNode& point) const;
     // Box filter over h hStart..hStart+hLength by v vStart..vStart+vLength (24.8), all inside.
-    ArgbPixel& AverageBox(int32_t hStart, int32_t hLength, int32_t vStart, int32_t vLength, ArgbPixel& out) const;
+    ArgbPixel& AverageBox(int32_t hStart, int32_t hLength, int32_t vStart, int32_t vLength,
+                          ArgbPixel& out) const;
     // A footprint partly outside: colours average over the insideArea, alpha over the whole box.
-    ArgbPixel& AverageClipped(ArgbPixel& out, int32_t hStart, int32_t hLength, int32_t vStart, int32_t vLength,
-                              uint32_t insideArea) const;
+    ArgbPixel& AverageClipped(ArgbPixel& out, int32_t hStart, int32_t hLength, int32_t vStart,
+                              int32_t vLength, uint32_t insideArea) const;
     // A footprint with one to three corners inside; keeps the running v range and the column's h range.
     ArgbPixel& SamplePartial(ArgbPixel& out, const WarpNode& topLeft, const WarpNode& topRight,
                              const WarpNode& bottomLeft, const WarpNode& bottomRight, int32_t& columnMin,

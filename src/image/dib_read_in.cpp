@@ -19,8 +19,7 @@ void TQXWorld::ReadDib(HostServices* services, DibBuffer& source)
     if (!sameSize) {
         target = &temporary;
         if (!temporary.Resize(source.rect) || temporary.pixels == nullptr) {
-            if (services != nullptr)
-                services->lastError = -108;
+            if (services != nullptr) services->lastError = -108;
             AlertOutOfMemory();
         }
     }
@@ -36,7 +35,7 @@ void TQXWorld::ReadDib(HostServices* services, DibBuffer& source)
         RectToCorners(bounds, destinationQuad);
         const int16_t quality =
             static_cast<int16_t>(services != nullptr ? services->GetQualityLevel() : kQuadMapArea);
-        MapQuad(services, &temporary, sourceQuad, destinationQuad, 255, kPixelWriteCopy, 0, 0, BlackPixel, nullptr,
-                nullptr, quality);
+        MapQuad(services, &temporary, sourceQuad, destinationQuad, 255, kPixelWriteCopy, 0, 0, BlackPixel,
+                nullptr, nullptr, quality);
     }
 }

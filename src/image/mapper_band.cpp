@@ -15,8 +15,7 @@ int InColumnBounds(int16_t left, int16_t right, float x) { return left <= x && x
 
 float EdgeCoverage(float A, float B, float C, float D, float* out)
 {
-    if (C < A || C == 0)
-        return 0.5f * B * (2 * A - C);
+    if (C < A || C == 0) return 0.5f * B * (2 * A - C);
     *out = A == C ? B : A * B / C;
     return 0.5f * A * (D + *out);
 }
@@ -65,11 +64,10 @@ struct BandGeometry
     }
 };
 
-enum class PixelPart
-{
+enum class PixelPart {
     First,  // the partial pixel at the span's start
     Whole,
-    Last,   // the partial pixel at the span's end
+    Last,  // the partial pixel at the span's end
 };
 
 // What the walk tells the renderer about one pixel. The renderer is told about every pixel, drawn
@@ -78,11 +76,11 @@ struct PixelVisit
 {
     PixelPart part;
     int index;
-    float x;       // the pixel's left boundary (Whole, Last); the span's start (First)
-    float w;       // First: the part's width
+    float x;  // the pixel's left boundary (Whole, Last); the span's start (First)
+    float w;  // First: the part's width
     float coverage;
     bool drawn;
-    bool leftAtX;  // Whole: the left side crosses the pixel's left boundary
+    bool leftAtX;    // Whole: the left side crosses the pixel's left boundary
     bool rightAtX1;  // Whole: the right side crosses its right boundary
 };
 
@@ -91,8 +89,7 @@ struct PixelVisit
 template <class Visitor>
 void WalkCoverage(const BandGeometry& g, int16_t destLeft, int16_t destRight, Visitor&& visit)
 {
-    if (!(g.spanStart < g.spanEnd))
-        return;
+    if (!(g.spanStart < g.spanEnd)) return;
     const float dy = g.dy;
     float H = dy;
     const float w = std::min(std::ceil(g.spanStart) - g.spanStart, g.spanEnd - g.spanStart);
@@ -100,9 +97,7 @@ void WalkCoverage(const BandGeometry& g, int16_t destLeft, int16_t destRight, Vi
     visit(PixelVisit{PixelPart::First, static_cast<int>(g.spanStart), g.spanStart, w, first,
                      InColumnBounds(destLeft, destRight, g.spanStart) != 0 && w > 0, false, false});
 
-    int32_t xi = static_cast<int32_t>(std::ceil(g.spanStart));
-    const int32_t floorLimit = static_cast<int32_t>(std::floor(g.limit));
-    for (; xi < floorLimit; ++xi) {
+    const auto wholePixel = [&](int32_t xi) {
         const float x = static_cast<float>(xi);
         const float x1 = x + 1;
         float c;
@@ -131,8 +126,28 @@ void WalkCoverage(const BandGeometry& g, int16_t destLeft, int16_t destRight, Vi
             c = (H + t) * 0.5f;
             H = t;
         }
-        visit(PixelVisit{PixelPart::Whole, xi, x, 0, c, destLeft <= xi && xi < destRight, leftAtX, rightAtX1});
+        visit(
+            PixelVisit{PixelPart::Whole, xi, x, 0, c, destLeft <= xi && xi < destRight, leftAtX, rightAtX1});
+    };
+
+    int32_t xi = static_cast<int32_t>(std::ceil(g.spanStart));
+    const int32_t floorLimit = static_cast<int32_t>(std::floor(g.limit));
+    // The pixels that the left side crosses, then the rest. Whole pixels left of the row that
+    // neither side crosses draw nothing and only set H to dy: they are skipped up to the pixel
+    // before destLeft, which is walked so that the renderer gets its right-hand corners (those
+    // depend on the pixel's position only).
+    const int32_t pastLeft =
+        g.runLeft == 0 ? xi : std::max(xi, static_cast<int32_t>(std::floor(g.maxLeft)) + 1);
+    for (; xi < std::min(pastLeft, floorLimit); ++xi) wholePixel(xi);
+    if (xi < destLeft - 1) {
+        int32_t skipTo = std::min(destLeft - 1, floorLimit);
+        if (g.runRight != 0) skipTo = std::min(skipTo, static_cast<int32_t>(std::ceil(g.minRight)) - 1);
+        if (skipTo > xi) {
+            xi = skipTo;
+            H = dy;
+        }
     }
+    for (; xi < floorLimit; ++xi) wholePixel(xi);
 
     const float x = static_cast<float>(xi);
     const float rem = g.limit - x;
@@ -147,8 +162,7 @@ void WalkCoverage(const BandGeometry& g, int16_t destLeft, int16_t destRight, Vi
 uint16_t CoverageAlpha(uint16_t opacity, float coverage)
 {
     const float a = static_cast<float>(opacity) * coverage;
-    if (!(a > 0))
-        return 0;
+    if (!(a > 0)) return 0;
     return a >= 255 ? 255 : static_cast<uint16_t>(a);
 }
 
@@ -159,8 +173,7 @@ struct SettledWriter
 {
     static void Write(const QuadMapJob& job, int index, ArgbPixel p, uint16_t coverage)
     {
-        if (coverage == 0)
-            return;
+        if (coverage == 0) return;
         ArgbPixel& d = job.destRow[index];
         if constexpr (Mode == kPixelWriteCopy) {
             d = p;
@@ -171,13 +184,11 @@ struct SettledWriter
             else if constexpr (Mode == kPixelWriteOpaque)
                 p.alpha = 255;
             uint32_t c = coverage;
-            if (job.maskRow != nullptr)
-                c = (c * job.maskRow[index].alpha) >> 8;
+            if (job.maskRow != nullptr) c = (c * job.maskRow[index].alpha) >> 8;
             if constexpr (AlphaOnly) {
                 d.alpha = c == 255 ? p.alpha : static_cast<uint8_t>((c * p.alpha) >> 8);
             } else {
-                if (p.alpha == 0)
-                    return;
+                if (p.alpha == 0) return;
                 if constexpr (FixedColour) {
                     const ArgbPixel& f = job.mapper->fixedColour;
                     p.red = f.red;
@@ -202,9 +213,11 @@ struct PlainWriter
 template <class Run, int... K>
 void WithSettledWriter(const QuadMapper& m, Run&& run, std::integer_sequence<int, K...>)
 {
-    const int mode = m.pixelMode >= 0 && m.pixelMode <= 3 ? static_cast<int>(m.pixelMode) : static_cast<int>(kPixelWriteAsIs);
+    const int mode = m.pixelMode >= 0 && m.pixelMode <= 3 ? static_cast<int>(m.pixelMode)
+                                                          : static_cast<int>(kPixelWriteAsIs);
     const int key = mode * 4 + (m.alphaOnly != 0 ? 2 : 0) + (m.useFixedColour != 0 ? 1 : 0);
-    ((key == K ? (run.template operator()<SettledWriter<K / 4, (K / 2) % 2 != 0, K % 2 != 0>>(), 0) : 0), ...);
+    ((key == K ? (run.template operator()<SettledWriter<K / 4, (K / 2) % 2 != 0, K % 2 != 0>>(), 0) : 0),
+     ...);
 }
 
 template <class Run>
@@ -217,8 +230,7 @@ void WithSettledWriter(const QuadMapper& m, Run&& run)
 
 void QuadMapJob::Execute()
 {
-    if (b0 == a0 && a1 == b1)
-        return;
+    if (b0 == a0 && a1 == b1) return;
     if (mapper->nearest != 0)
         ScanBand();
     else
@@ -227,8 +239,7 @@ void QuadMapJob::Execute()
 
 void QuadMapJob::ExecutePlain()
 {
-    if (b0 == a0 && a1 == b1)
-        return;
+    if (b0 == a0 && a1 == b1) return;
     if (mapper->nearest != 0)
         ScanBandWith<PlainWriter>();
     else
@@ -341,11 +352,9 @@ void QuadMapJob::RenderBandWith()
                 br = g.minRight <= p.x ? RB : RT;
             }
         }
-        if (!p.drawn)
-            return;
+        if (!p.drawn) return;
         const uint16_t alpha = CoverageAlpha(m.opacity, p.coverage);
-        if (alpha == 0)
-            return;
+        if (alpha == 0) return;
         ArgbPixel sample;
         SampleFootprint(sample, tl, tr, bl, br);
         Writer::Write(*this, p.index, sample, alpha);
@@ -368,8 +377,7 @@ void QuadMapJob::ScanBandWith()
         std::swap(vL, vR);
     }
     const int64_t n = (static_cast<int64_t>(xR) - xL) >> 16;
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const int64_t dh = (static_cast<int64_t>(hR) - hL) / n;
     const int64_t dv = (static_cast<int64_t>(vR) - vL) / n;
     int64_t h = hL;
@@ -377,16 +385,13 @@ void QuadMapJob::ScanBandWith()
     // Not narrowed to 16 bits: a span far left of the row would wrap into it.
     const int32_t end = std::min<int32_t>(xR >> 16, m.destRight);
     for (int32_t x = xL >> 16; x < end; ++x, h += dh, v += dv) {
-        if (x < 0)
-            continue;
+        if (x < 0) continue;
         int64_t row = std::min<int64_t>(v >> 16, m.sourceHeight - 1);
-        if (row <= 0)
-            row = 0;
+        if (row <= 0) row = 0;
         int64_t column = std::min<int64_t>(h >> 16, m.sourceWidth - 1);
-        if (column <= 0)
-            column = 0;
-        const ArgbPixel* sourceRow =
-            reinterpret_cast<const ArgbPixel*>(m.sourceRow0.row + static_cast<intptr_t>(row) * m.sourceRow0.step);
+        if (column <= 0) column = 0;
+        const ArgbPixel* sourceRow = reinterpret_cast<const ArgbPixel*>(
+            m.sourceRow0.row + static_cast<intptr_t>(row) * m.sourceRow0.step);
         ArgbPixel pixel = sourceRow[column];
         if (m.lightingOn != 0)
             m.light->ShadeScanSample(pixel, static_cast<float>(static_cast<double>(v) / 65536.0),
@@ -399,23 +404,19 @@ void PolygonFiller::FillBand(ArgbPixel* destRow, ArgbPixel* maskRow, int16_t des
 {
     // Both sides on one line enclose nothing (the walk's coverage rules would still give the
     // pixels they cross some area).
-    if (b0 == a0 && a1 == b1)
-        return;
+    if (b0 == a0 && a1 == b1) return;
     const BandGeometry g(bandHeight, a0, a1, b0, b1, destRight);
     WalkCoverage(g, destLeft, destRight, [&](const PixelVisit& p) {
-        if (!p.drawn)
-            return;
+        if (!p.drawn) return;
         const uint32_t a = CoverageAlpha(opacity, p.coverage);
-        if (a == 0)
-            return;
+        if (a == 0) return;
         ArgbPixel& d = destRow[p.index];
         const uint32_t masked = maskRow != nullptr ? (maskRow[p.index].alpha * a) >> 8 : a;
         if (blendColour == 0) {
             d.alpha = static_cast<uint8_t>(masked);
             return;
         }
-        if ((masked & 255) == 0)
-            return;
+        if ((masked & 255) == 0) return;
         ArgbPixel s = colour;
         s.alpha = static_cast<uint8_t>(masked);
         BlendPixelOver(&d, &s);

@@ -46,15 +46,13 @@ int32_t ToFixed16_16Nearest(double x)
 
 void WidenFootprint16_16(int32_t& start, int32_t& length, int32_t limit)
 {
-    if (length >= 65536)
-        return;
+    if (length >= 65536) return;
     const int32_t half = (65536 - length) >> 1;
     if (half <= start) {
         start -= half;
         length += half;
     }
-    if (static_cast<int64_t>(start) + length + half < limit)
-        length += half;
+    if (static_cast<int64_t>(start) + length + half < limit) length += half;
 }
 
 void SumSourceRow(uint32_t sums[4], const ArgbPixel* row, int32_t hs, int32_t hl)
@@ -66,11 +64,9 @@ void SumSourceRow(uint32_t sums[4], const ArgbPixel* row, int32_t hs, int32_t hl
         return;
     }
     AddWeighted(sums, row[first], static_cast<uint32_t>(256 - Frac(hs)));
-    for (int32_t x = first + 1; x < last; ++x)
-        AddWeighted(sums, row[x], 256);
+    for (int32_t x = first + 1; x < last; ++x) AddWeighted(sums, row[x], 256);
     const uint32_t lastWeight = static_cast<uint32_t>(Frac(hs + hl));
-    if (lastWeight != 0)
-        AddWeighted(sums, row[last], lastWeight);
+    if (lastWeight != 0) AddWeighted(sums, row[last], lastWeight);
 }
 
 ArgbPixel& AverageSourceArea(ArgbPixel& out, RowCursor row0, int32_t hs, int32_t hl, int32_t vs, int32_t vl)
@@ -84,31 +80,27 @@ ArgbPixel& AverageSourceArea(ArgbPixel& out, RowCursor row0, int32_t hs, int32_t
     auto addRow = [&](int32_t r, uint32_t weight, bool weighted) {
         uint32_t sums[4] = {0, 0, 0, 0};
         SumSourceRow(sums, rowAt(r), hs, hl);
-        for (int c = 0; c < 4; ++c)
-            totals[c] += weighted ? (weight * sums[c]) >> 8 : sums[c];
+        for (int c = 0; c < 4; ++c) totals[c] += weighted ? (weight * sums[c]) >> 8 : sums[c];
     };
     if (first == last) {
         addRow(first, static_cast<uint32_t>(Frac(vs + vl) - Frac(vs)), true);
     } else {
         addRow(first, static_cast<uint32_t>(256 - Frac(vs)), true);
-        for (int32_t r = first + 1; r < last; ++r)
-            addRow(r, 256, false);
+        for (int32_t r = first + 1; r < last; ++r) addRow(r, 256, false);
         const uint32_t lastWeight = static_cast<uint32_t>(Frac(vs + vl));
-        if (lastWeight != 0)
-            addRow(last, lastWeight, true);
+        if (lastWeight != 0) addRow(last, lastWeight, true);
     }
     const uint32_t area = std::max<uint32_t>(
         static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(hl) * vl) >> 16), 2u);
-    out = ArgbPixel(DivideChannel(totals[0], area), DivideChannel(totals[1], area), DivideChannel(totals[2], area),
-                    DivideChannel(totals[3], area));
+    out = ArgbPixel(DivideChannel(totals[0], area), DivideChannel(totals[1], area),
+                    DivideChannel(totals[2], area), DivideChannel(totals[3], area));
     return out;
 }
 
 void BlendPixelOver(ArgbPixel* d, const ArgbPixel* s)
 {
     const int32_t a = s->alpha;
-    if (a == 0)
-        return;
+    if (a == 0) return;
     if (a == 255 || d->alpha == 0) {
         *d = *s;
         return;
@@ -129,13 +121,12 @@ void BlendPixelOver(ArgbPixel* d, const ArgbPixel* s)
 
 void BlendPixelOverScaled(ArgbPixel* d, ArgbPixel s, uint16_t opacity)
 {
-    if (opacity != 255)
-        s.alpha = static_cast<uint8_t>((s.alpha * opacity) >> 8);
+    if (opacity != 255) s.alpha = static_cast<uint8_t>((s.alpha * opacity) >> 8);
     BlendPixelOver(d, &s);
 }
 
-ArgbPixel& QuadMapJob::SampleFootprint(ArgbPixel& out, const MapPoint& p0, const MapPoint& p1, const MapPoint& p2,
-                                       const MapPoint& p3) const
+ArgbPixel& QuadMapJob::SampleFootprint(ArgbPixel& out, const MapPoint& p0, const MapPoint& p1,
+                                       const MapPoint& p2, const MapPoint& p3) const
 {
     const QuadMapper& m = *mapper;
     const float width = static_cast<float>(m.sourceWidth);
@@ -159,17 +150,14 @@ ArgbPixel& QuadMapJob::SampleFootprint(ArgbPixel& out, const MapPoint& p0, const
     int32_t vl = ToFixed16_16Nearest(vLength);
     WidenFootprint16_16(hs, hl, m.sourceWidthFixed);
     WidenFootprint16_16(vs, vl, m.sourceHeightFixed);
-    if (hl != 0 && vl != 0)
-        AverageSourceArea(out, m.sourceRow0, hs, hl, vs, vl);
-    if (m.lightingOn != 0)
-        m.light->ShadeAreaSample(out, vMin, vLength, hMin, hLength);
+    if (hl != 0 && vl != 0) AverageSourceArea(out, m.sourceRow0, hs, hl, vs, vl);
+    if (m.lightingOn != 0) m.light->ShadeAreaSample(out, vMin, vLength, hMin, hLength);
     return out;
 }
 
 void QuadMapJob::WritePixel(int index, ArgbPixel p, uint16_t coverage) const
 {
-    if (coverage == 0)
-        return;
+    if (coverage == 0) return;
     const QuadMapper& m = *mapper;
     ArgbPixel& d = destRow[index];
     if (m.pixelMode == kPixelWriteCopy) {
@@ -181,14 +169,12 @@ void QuadMapJob::WritePixel(int index, ArgbPixel p, uint16_t coverage) const
     else if (m.pixelMode == kPixelWriteOpaque)
         p.alpha = 255;
     uint32_t c = coverage;
-    if (maskRow != nullptr)
-        c = (c * maskRow[index].alpha) >> 8;
+    if (maskRow != nullptr) c = (c * maskRow[index].alpha) >> 8;
     if (m.alphaOnly != 0) {
         d.alpha = c == 255 ? p.alpha : static_cast<uint8_t>((c * p.alpha) >> 8);
         return;
     }
-    if (p.alpha == 0)
-        return;
+    if (p.alpha == 0) return;
     if (m.useFixedColour != 0) {
         p.red = m.fixedColour.red;
         p.green = m.fixedColour.green;

@@ -7,12 +7,11 @@
 #include "image/tqx_world.h"
 
 // How a sampled pixel is written (QuadMapper::pixelMode); any other value acts as AsIs.
-enum PixelWriteMode : int16_t
-{
-    kPixelWriteOpaque = 0,     // alpha set to 255
+enum PixelWriteMode : int16_t {
+    kPixelWriteOpaque = 0,  // alpha set to 255
     kPixelWriteAsIs = 1,
     kPixelWriteInvertAlpha = 2,  // alpha replaced by 255 - alpha
-    kPixelWriteCopy = 3,       // stored unchanged, ignoring coverage, mask and blending
+    kPixelWriteCopy = 3,         // stored unchanged, ignoring coverage, mask and blending
 };
 
 // Box filter over hStart..hStart+hLength by vStart..vStart+vLength (16.16) of the image whose row 0

@@ -78,8 +78,7 @@ class ShapeWalk
         SideValue topA = At(startA_, endA_, vTop);
         SideValue topB = At(startB_, endB_, vTop);
         float height = std::ceil(vMin_) - vMin_;
-        if (height == 0)
-            height = 1.0f;
+        if (height == 0) height = 1.0f;
         // A shape lower than its first band ends within it.
         height = std::min(height, vMax_ - vMin_);
         for (;;) {
@@ -96,14 +95,11 @@ class ShapeWalk
             const SideValue bottomB = At(startB_, endB_, vBottom);
             band(vTop, height, topA, bottomA, topB, bottomB);
             const float next = vTop + height;
-            if (!(next > vTop))
-                break;  // a band too thin to move the walk on
+            if (!(next > vTop)) break;  // a band too thin to move the walk on
             vTop = next;
-            if (vMax_ <= vTop)
-                break;
+            if (vMax_ <= vTop) break;
             height = 1.0f;
-            if (vMax_ - vTop <= height)
-                height = vMax_ - vTop;
+            if (vMax_ - vTop <= height) height = vMax_ - vTop;
             topA = bottomA;
             topB = bottomB;
         }
@@ -147,18 +143,16 @@ class ShapeWalk
 
 int16_t TruncToInt16(float x)
 {
-    if (!(x > -32768.0f))
-        return x != x ? 0 : INT16_MIN;
-    if (x >= 32767.0f)
-        return INT16_MAX;
+    if (!(x > -32768.0f)) return x != x ? 0 : INT16_MIN;
+    if (x >= 32767.0f) return INT16_MAX;
     return static_cast<int16_t>(x);
 }
 
 // A mask must cover the whole destination; a smaller one would be read past its rows.
 bool UsableMask(const TQXWorld* mask, const TQXWorld& destination)
 {
-    return mask == nullptr ||
-           (mask->pixels != nullptr && mask->width >= destination.width && mask->height >= destination.height);
+    return mask == nullptr || (mask->pixels != nullptr && mask->width >= destination.width &&
+                               mask->height >= destination.height);
 }
 
 }  // namespace
@@ -175,8 +169,7 @@ void QuadMapper::Map(TQXWorld& destination, TQXWorld* mask, const MapPoint* src,
 {
     ShapeWalk walk(dest, src, 4);
     const float guard = 10.0f * static_cast<float>(sourceHeight);
-    if (walk.FirstEdgeHeightA() > guard || walk.FirstEdgeHeightB() > guard)
-        return;
+    if (walk.FirstEdgeHeightA() > guard || walk.FirstEdgeHeightB() > guard) return;
 
     Rect bounds;
     destination.GetBounds(bounds);
@@ -195,10 +188,9 @@ void QuadMapper::Map(TQXWorld& destination, TQXWorld* mask, const MapPoint* src,
     int32_t used = 0;
     int32_t posted = 0;
 
-    walk.Run([&](float vTop, float height, const SideValue& topA, const SideValue& bottomA, const SideValue& topB,
-                 const SideValue& bottomB) {
-        if (!(bounds.top <= vTop && vTop < bounds.bottom))
-            return;
+    walk.Run([&](float vTop, float height, const SideValue& topA, const SideValue& bottomA,
+                 const SideValue& topB, const SideValue& bottomB) {
+        if (!(bounds.top <= vTop && vTop < bounds.bottom)) return;
         const int y = static_cast<int>(std::floor(vTop));
         QuadMapJob record;
         record.mapper = this;
@@ -227,8 +219,7 @@ void QuadMapper::Map(TQXWorld& destination, TQXWorld* mask, const MapPoint* src,
             // Nothing was queued (no reply will come): draw the band here.
         }
         record.Execute();
-        if (services != nullptr)
-            services->Progress(0, 0);
+        if (services != nullptr) services->Progress(0, 0);
     });
 
     if (pool != nullptr) {
@@ -243,27 +234,26 @@ void PolygonFiller::Fill(TQXWorld& destination, TQXWorld* mask, const MapPoint* 
     Rect bounds;
     destination.GetBounds(bounds);
     ShapeWalk walk(points, nullptr, count);
-    walk.Run([&](float vTop, float height, const SideValue& topA, const SideValue& bottomA, const SideValue& topB,
-                 const SideValue& bottomB) {
-        if (!(bounds.top <= vTop && vTop < bounds.bottom))
-            return;
+    walk.Run([&](float vTop, float height, const SideValue& topA, const SideValue& bottomA,
+                 const SideValue& topB, const SideValue& bottomB) {
+        if (!(bounds.top <= vTop && vTop < bounds.bottom)) return;
         const int y = static_cast<int>(std::floor(vTop));
         bandHeight = height;
         a0 = topA.h;
         a1 = bottomA.h;
         b0 = topB.h;
         b1 = bottomB.h;
-        FillBand(RowAt(destination, y), mask != nullptr ? RowAt(*mask, y) : nullptr, bounds.left, bounds.right);
+        FillBand(RowAt(destination, y), mask != nullptr ? RowAt(*mask, y) : nullptr, bounds.left,
+                 bounds.right);
     });
 }
 
 void TQXWorld::MapQuad(HostServices* services, TQXWorld* source, const MapPoint* sourceQuad,
-                       const MapPoint* destinationQuad, uint16_t opacity, int16_t pixelMode, int16_t alphaOnly,
-                       uint8_t useFixedColour, ArgbPixel fixedColour, TQXWorld* mask, SurfaceLight* light,
-                       int16_t mode)
+                       const MapPoint* destinationQuad, uint16_t opacity, int16_t pixelMode,
+                       int16_t alphaOnly, uint8_t useFixedColour, ArgbPixel fixedColour, TQXWorld* mask,
+                       SurfaceLight* light, int16_t mode)
 {
-    if (pixels == nullptr || destinationQuad == nullptr)
-        return;
+    if (pixels == nullptr || destinationQuad == nullptr) return;
     if (mode == kQuadMapOutline) {
         for (int i = 0; i < 4; ++i) {
             const MapPoint& from = destinationQuad[i];
@@ -273,8 +263,7 @@ void TQXWorld::MapQuad(HostServices* services, TQXWorld* source, const MapPoint*
         }
         return;
     }
-    if (mode != kQuadMapNearest && mode != kQuadMapArea)
-        return;
+    if (mode != kQuadMapNearest && mode != kQuadMapArea) return;
     if (source == nullptr || source->pixels == nullptr || source->width <= 0 || source->height <= 0 ||
         sourceQuad == nullptr || !UsablePoints(destinationQuad, 4) || !UsablePoints(sourceQuad, 4) ||
         !UsableMask(mask, *this))
@@ -328,24 +317,21 @@ namespace {
 int BlurRadius256(float radius)
 {
     double r = std::fabs(static_cast<double>(radius)) * 65536.0;
-    if (!(r < 2147483647.0))
-        r = r != r ? 0 : 2147483647.0;
+    if (!(r < 2147483647.0)) r = r != r ? 0 : 2147483647.0;
     return static_cast<int32_t>(r) >> 8;
 }
 
 // Renders into a transparent scratch world of this world's size, blurs its alpha and lays the
 // colour onto the destination through it.
 template <class Render>
-void CompositeThroughScratch(TQXWorld& destination, HostServices* services, ArgbPixel colour, float blurRadius,
-                             TQXWorld* mask, Render&& render)
+void CompositeThroughScratch(TQXWorld& destination, HostServices* services, ArgbPixel colour,
+                             float blurRadius, TQXWorld* mask, Render&& render)
 {
-    if (destination.pixels == nullptr)
-        return;
+    if (destination.pixels == nullptr) return;
     Rect bounds;
     destination.GetBounds(bounds);
     TQXWorld scratch;
-    if (!scratch.Resize(bounds) || scratch.pixels == nullptr)
-        return;
+    if (!scratch.Resize(bounds) || scratch.pixels == nullptr) return;
     scratch.SetAlpha(0);
     render(scratch);
     if (blurRadius != 0) {

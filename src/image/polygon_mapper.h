@@ -23,8 +23,7 @@ struct MapPoint
 };
 
 // The last argument of TQXWorld::MapQuad.
-enum QuadMapMode : int16_t
-{
+enum QuadMapMode : int16_t {
     kQuadMapOutline = 0,  // the four edges as one-pixel white lines; the source is not read
     kQuadMapNearest = 1,  // one row of nearest source pixels per band, no edge anti-aliasing
     kQuadMapArea = 2,     // exact area coverage and a box-filtered source footprint
@@ -65,11 +64,11 @@ struct QuadMapper
 struct QuadMapJob : public PoolJob, public CObject
 {
     QuadMapper* mapper = nullptr;
-    ArgbPixel* destRow = nullptr;  // destination image row floor(vTop)
-    ArgbPixel* maskRow = nullptr;  // mask image row floor(vTop), or null
-    float bandHeight = 0;          // vBottom - vTop, 0 < bandHeight <= 1
-    float a0 = 0, a1 = 0;          // h of side A at the band's top and bottom
-    float b0 = 0, b1 = 0;          // h of side B
+    ArgbPixel* destRow = nullptr;        // destination image row floor(vTop)
+    ArgbPixel* maskRow = nullptr;        // mask image row floor(vTop), or null
+    float bandHeight = 0;                // vBottom - vTop, 0 < bandHeight <= 1
+    float a0 = 0, a1 = 0;                // h of side A at the band's top and bottom
+    float b0 = 0, b1 = 0;                // h of side B
     float sourceHA1 = 0, sourceHA0 = 0;  // source h under side A at bottom and top
     float sourceHB1 = 0, sourceHB0 = 0;
     float sourceVA0 = 0, sourceVA1 = 0;  // source v under side A at top and bottom
@@ -108,9 +107,9 @@ struct PolygonFiller
 {
     HostServices* services = nullptr;
     uint16_t opacity = 255;
-    ArgbPixel colour;          // its alpha becomes each pixel's coverage
+    ArgbPixel colour;  // its alpha becomes each pixel's coverage
     float bandHeight = 0;
-    uint8_t blendColour = 0;   // 0: coverage into the alpha byte only; 1: the colour laid over
+    uint8_t blendColour = 0;  // 0: coverage into the alpha byte only; 1: the colour laid over
     int32_t count = 0;
     float a0 = 0, a1 = 0, b0 = 0, b1 = 0;
 

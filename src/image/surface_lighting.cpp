@@ -20,10 +20,8 @@ float Length(const float a[3]) { return std::sqrt(Dot(a, a)); }
 // Truncation toward zero of a value that may lie outside int32.
 int32_t TruncToInt32(double x)
 {
-    if (!(x > -2147483648.0))
-        return x != x ? 0 : INT32_MIN;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
+    if (!(x > -2147483648.0)) return x != x ? 0 : INT32_MIN;
+    if (x >= 2147483647.0) return INT32_MAX;
     return static_cast<int32_t>(x);
 }
 
@@ -36,8 +34,7 @@ uint32_t DiffuseProduct(uint32_t colour, int32_t d, int32_t ambient, uint32_t c)
 }
 
 // One combine rule of the lighting table, stamped out per case so the channel loop has no branch.
-enum class Combine
-{
+enum class Combine {
     DiffuseColoured,
     DiffuseWhite,
     BothColoured,
@@ -89,16 +86,40 @@ float* SurfaceLight::FacePoint(float out[3], float a, float b) const
 {
     float p[3] = {0, 0, 0};
     switch (face) {
-    case 0: p[0] = b; p[1] = a; p[2] = 0; break;
-    case 1: p[0] = width - b; p[1] = a; p[2] = depth; break;
-    case 2: p[0] = 0; p[1] = a; p[2] = width - b; break;
-    case 3: p[0] = b; p[1] = 0; p[2] = a; break;
-    case 4: p[0] = width; p[1] = a; p[2] = b; break;
-    case 5: p[0] = b; p[1] = height; p[2] = a; break;
-    default: break;
+        case 0:
+            p[0] = b;
+            p[1] = a;
+            p[2] = 0;
+            break;
+        case 1:
+            p[0] = width - b;
+            p[1] = a;
+            p[2] = depth;
+            break;
+        case 2:
+            p[0] = 0;
+            p[1] = a;
+            p[2] = width - b;
+            break;
+        case 3:
+            p[0] = b;
+            p[1] = 0;
+            p[2] = a;
+            break;
+        case 4:
+            p[0] = width;
+            p[1] = a;
+            p[2] = b;
+            break;
+        case 5:
+            p[0] = b;
+            p[1] = height;
+            p[2] = a;
+            break;
+        default:
+            break;
     }
-    if (transform != nullptr)
-        return transform->TransformPoint(out, p[0], p[1], p[2]);
+    if (transform != nullptr) return transform->TransformPoint(out, p[0], p[1], p[2]);
     out[0] = p[0];
     out[1] = p[1];
     out[2] = p[2];
@@ -112,7 +133,10 @@ void SurfaceLight::ShadeAreaSample(ArgbPixel& pixel, float vMin, float vLength, 
     Shade(pixel, a, b);
 }
 
-void SurfaceLight::ShadeScanSample(ArgbPixel& pixel, float v, float h) { Shade(pixel, v + offsetV, h + offsetH); }
+void SurfaceLight::ShadeScanSample(ArgbPixel& pixel, float v, float h)
+{
+    Shade(pixel, v + offsetV, h + offsetH);
+}
 
 void SurfaceLight::Shade(ArgbPixel& pixel, float a, float b)
 {
@@ -125,12 +149,10 @@ void SurfaceLight::Shade(ArgbPixel& pixel, float a, float b)
     }
     float p[3];
     SurfacePoint(p, a, b);
-    if (normal == nullptr || (diffuseOn == 0 && specularOn == 0))
-        return;
+    if (normal == nullptr || (diffuseOn == 0 && specularOn == 0)) return;
     const bool interlaced = services != nullptr && services->IsInterlaced();
     float l[3] = {p[0] - lightPosition[0], p[1] - lightPosition[1], p[2] - lightPosition[2]};
-    if (interlaced)
-        l[1] = l[1] * 2;
+    if (interlaced) l[1] = l[1] * 2;
     int32_t d = 0;
     if (diffuseOn != 0) {
         const float lengthL = Length(l);
@@ -142,21 +164,17 @@ void SurfaceLight::Shade(ArgbPixel& pixel, float a, float b)
     int32_t s = 0;
     if (specularOn != 0) {
         float e[3] = {p[0] - eyePosition[0], p[1] - eyePosition[1], p[2] - eyePosition[2]};
-        if (interlaced)
-            e[1] = e[1] * 2;
+        if (interlaced) e[1] = e[1] * 2;
         float ln[3] = {l[0], l[1], l[2]};
         const float lengthL = Length(ln);
         if (lengthL > 0)
-            for (float& x : ln)
-                x = x / lengthL;
+            for (float& x : ln) x = x / lengthL;
         const float lengthE = Length(e);
         if (lengthE > 0)
-            for (float& x : e)
-                x = x / lengthE;
+            for (float& x : e) x = x / lengthE;
         const float half[3] = {ln[0] + e[0], ln[1] + e[1], ln[2] + e[2]};
         float cosine = std::fabs(0.5f * Dot(half, normal));
-        if (!(cosine <= kOne))
-            cosine = kOne;  // also a NaN from a degenerate normal
+        if (!(cosine <= kOne)) cosine = kOne;  // also a NaN from a degenerate normal
         const int32_t k = static_cast<int32_t>(cosine * kHundred * 65536.0f);
         const int32_t i = k >> 16;
         const int32_t f = (k >> 8) & 255;
@@ -172,7 +190,8 @@ void SurfaceLight::Shade(ArgbPixel& pixel, float a, float b)
 
     uint8_t (*channel)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t);
     if (diffuseOn != 0 && specularOn == 0)
-        channel = colouredLight ? CombineChannel<Combine::DiffuseColoured> : CombineChannel<Combine::DiffuseWhite>;
+        channel =
+            colouredLight ? CombineChannel<Combine::DiffuseColoured> : CombineChannel<Combine::DiffuseWhite>;
     else if (diffuseOn != 0)
         channel = colouredLight ? CombineChannel<Combine::BothColoured> : CombineChannel<Combine::BothWhite>;
     else if (colouredLight != 0)

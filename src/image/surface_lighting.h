@@ -34,17 +34,17 @@ class SurfaceLight
     // other face. Without a transform the face point is returned untransformed.
     float* FacePoint(float out[3], float a, float b) const;
 
-    HostServices* services = nullptr;  // asked whether the output is interlaced
-    int32_t diffuse = 0;   // scratch: diffuse term of a recently shaded pixel (any thread)
-    int32_t specular = 0;  // scratch: specular term of a recently shaded pixel (any thread)
-    uint32_t diffuseScale = 0;   // diffuse term for a surface facing the light squarely
-    int32_t specularScale = 0;  // multiplies the table value, 16.16
+    HostServices* services = nullptr;        // asked whether the output is interlaced
+    int32_t diffuse = 0;                     // scratch: diffuse term of a recently shaded pixel (any thread)
+    int32_t specular = 0;                    // scratch: specular term of a recently shaded pixel (any thread)
+    uint32_t diffuseScale = 0;               // diffuse term for a surface facing the light squarely
+    int32_t specularScale = 0;               // multiplies the table value, 16.16
     const int32_t* specularTable = nullptr;  // indexed 0..100 by the cosine in hundredths; 102 entries
     uint8_t baseScaledSpecular = 0;
     uint8_t diffuseOn = 0;
     uint8_t specularOn = 0;
     uint8_t colouredLight = 0;
-    uint8_t flat = 0;  // only the base factor, no light computation
+    uint8_t flat = 0;     // only the base factor, no light computation
     int32_t ambient = 0;  // added to the coloured diffuse product (65536 = 1.0)
     int32_t base = 0;     // channel factor, 256 = 1.0
     ArgbPixel lightColour;

@@ -20,7 +20,8 @@ struct Picture
 {
     std::vector<ArgbPixel> pixels;
     TQXWorld world;
-    Picture(int w, int h, ArgbPixel fill, bool bottomUp = false) : pixels(static_cast<std::size_t>(w) * h, fill)
+    Picture(int w, int h, ArgbPixel fill, bool bottomUp = false)
+        : pixels(static_cast<std::size_t>(w) * h, fill)
     {
         world.Wrap(static_cast<int16_t>(w), static_cast<int16_t>(bottomUp ? -h : h), 4 * w,
                    reinterpret_cast<uint8_t*>(pixels.data()), 0);
@@ -89,5 +90,6 @@ TEST(CompositorMasks, OppositeStorageOrdersMeetAtTheSameImagePositions)
     // Normal at amount 128: B + (((L - B) x 128) >> 8) on the colours; alpha stays the layer's.
     const int expected[3] = {25, 75, 125};
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(layer.At(x, y), ArgbPixel(50, expected[y], expected[y], expected[y]));
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(layer.At(x, y), ArgbPixel(50, expected[y], expected[y], expected[y]));
 }

@@ -19,26 +19,42 @@ int64_t ModelChannel(int mode, int64_t l, int64_t b)
 {
     auto mid = [](int64_t v) { return std::llabs(v - 128); };
     switch (mode) {
-        case 1: return std::max(l, b);
-        case 2: return std::min(l, b);
-        case 3: return (l * b) >> 8;
-        case 4: return 255 - (((255 - l) * (255 - b) * 32897) >> 23);
-        case 5: return std::llabs(l - b);
-        case 8: return std::min<int64_t>((l * b) >> 6, 255);
-        case 9: return 255 - std::min<int64_t>(((255 - l) * (255 - b) * 32897) >> 22, 255);
-        case 10: return std::min<int64_t>(std::llabs(2 * (b - l)), 255);
-        case 11: return std::min<int64_t>(std::llabs(4 * (b - l)), 255);
-        case 12: return std::min<int64_t>(l + b, 255);
-        case 13: return (l - b) & 255;
-        case 14: return b < 128 ? (b * l) >> 7 : 255 - (((255 - b) * (255 - l)) >> 7);
-        case 15: return b + (((l - 128) * (255 - b) * b) >> 15);
+        case 1:
+            return std::max(l, b);
+        case 2:
+            return std::min(l, b);
+        case 3:
+            return (l * b) >> 8;
+        case 4:
+            return 255 - (((255 - l) * (255 - b) * 32897) >> 23);
+        case 5:
+            return std::llabs(l - b);
+        case 8:
+            return std::min<int64_t>((l * b) >> 6, 255);
+        case 9:
+            return 255 - std::min<int64_t>(((255 - l) * (255 - b) * 32897) >> 22, 255);
+        case 10:
+            return std::min<int64_t>(std::llabs(2 * (b - l)), 255);
+        case 11:
+            return std::min<int64_t>(std::llabs(4 * (b - l)), 255);
+        case 12:
+            return std::min<int64_t>(l + b, 255);
+        case 13:
+            return (l - b) & 255;
+        case 14:
+            return b < 128 ? (b * l) >> 7 : 255 - (((255 - b) * (255 - l)) >> 7);
+        case 15:
+            return b + (((l - 128) * (255 - b) * b) >> 15);
         case 16: {
             const int64_t m = (l * b) >> 8, s = 255 - (((255 - b) * (255 - l) * 32897) >> 23);
             return l <= 128 ? b + ((m - b) * (128 - l)) / 128 : b + ((l - 128) * (s - b)) / 127;
         }
-        case 23: return mid(b) < mid(l) ? b : l;
-        case 26: return std::max<int64_t>(l - b, 0);
-        case 27: return mid(b) > mid(l) ? b : l;
+        case 23:
+            return mid(b) < mid(l) ? b : l;
+        case 26:
+            return std::max<int64_t>(l - b, 0);
+        case 27:
+            return mid(b) > mid(l) ? b : l;
     }
     ADD_FAILURE() << "no channel model for mode " << mode;
     return l;
@@ -51,14 +67,20 @@ ArgbPixel ModelKernel(int mode, ArgbPixel l, const ArgbPixel& b)
 {
     auto byPixel = [&](bool baseWins) { return baseWins ? b : l; };
     switch (mode) {
-        case 6: return byPixel(ModelLuma(b) > ModelLuma(l));
-        case 7: return byPixel(ModelLuma(b) < ModelLuma(l));
-        case 24: return byPixel(std::llabs(ModelLuma(b) - 128) > std::llabs(ModelLuma(l) - 128));
-        case 28: return byPixel(std::llabs(ModelLuma(b) - 128) < std::llabs(ModelLuma(l) - 128));
+        case 6:
+            return byPixel(ModelLuma(b) > ModelLuma(l));
+        case 7:
+            return byPixel(ModelLuma(b) < ModelLuma(l));
+        case 24:
+            return byPixel(std::llabs(ModelLuma(b) - 128) > std::llabs(ModelLuma(l) - 128));
+        case 28:
+            return byPixel(std::llabs(ModelLuma(b) - 128) < std::llabs(ModelLuma(l) - 128));
         case 17:
         case 18:
         case 19:
-        case 20: KernelRowFor(mode)(&l, &b, 1); return l;
+        case 20:
+            KernelRowFor(mode)(&l, &b, 1);
+            return l;
     }
     l.red = static_cast<uint8_t>(ModelChannel(mode, l.red, b.red));
     l.green = static_cast<uint8_t>(ModelChannel(mode, l.green, b.green));
@@ -150,12 +172,18 @@ TEST(RowBlenderModel, EveryMemberModeAndWeightMatchesTheTemplate)
             for (int32_t w : {0, 1, 128, 255, 256}) {
                 std::vector<ArgbPixel> got = layer;
                 switch (member) {
-                    case Member::Rows: BlendRows(base.data(), got.data(), n, mode); break;
-                    case Member::Weighted: BlendRowsWeighted(base.data(), got.data(), n, w, mode); break;
+                    case Member::Rows:
+                        BlendRows(base.data(), got.data(), n, mode);
+                        break;
+                    case Member::Weighted:
+                        BlendRowsWeighted(base.data(), got.data(), n, w, mode);
+                        break;
                     case Member::PerPixel:
                         BlendRowsPerPixelWeights(base.data(), got.data(), n, weights.data(), mode);
                         break;
-                    case Member::Selected: BlendRowsSelected(base.data(), got.data(), n, mode, select.data()); break;
+                    case Member::Selected:
+                        BlendRowsSelected(base.data(), got.data(), n, mode, select.data());
+                        break;
                     case Member::SelectedWeighted:
                         BlendRowsSelectedWeighted(base.data(), got.data(), n, w, mode, select.data());
                         break;
@@ -170,11 +198,11 @@ TEST(RowBlenderModel, EveryMemberModeAndWeightMatchesTheTemplate)
                         ModelPixel(member, mode, layer[i], base[i], perPixel ? weights[i] : w, select[i]);
                     ASSERT_EQ(got[i], want)
                         << "member " << static_cast<int>(member) << " mode " << mode << " weight "
-                        << (perPixel ? weights[i] : w) << " pixel " << i << ": layer "
-                        << int(layer[i].alpha) << "," << int(layer[i].red) << "," << int(layer[i].green) << ","
-                        << int(layer[i].blue) << " base " << int(base[i].alpha) << "," << int(base[i].red) << ","
-                        << int(base[i].green) << "," << int(base[i].blue) << " got " << int(got[i].alpha) << ","
-                        << int(got[i].red) << "," << int(got[i].green) << "," << int(got[i].blue);
+                        << (perPixel ? weights[i] : w) << " pixel " << i << ": layer " << int(layer[i].alpha)
+                        << "," << int(layer[i].red) << "," << int(layer[i].green) << "," << int(layer[i].blue)
+                        << " base " << int(base[i].alpha) << "," << int(base[i].red) << ","
+                        << int(base[i].green) << "," << int(base[i].blue) << " got " << int(got[i].alpha)
+                        << "," << int(got[i].red) << "," << int(got[i].green) << "," << int(got[i].blue);
                 }
             }
         }

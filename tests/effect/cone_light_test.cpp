@@ -323,3 +323,20 @@ TEST(ConeGel, LumaGelOfAWhiteGelAndPoolIndependence)
     EXPECT_EQ(resampled.At(20, 20).alpha, 199);
     EXPECT_EQ(resampled.pixels, pooled.pixels);
 }
+
+TEST(ConeGel, AxisPixelReadsTheGelCentre)
+{
+    Scene scene;
+    TestImage gel(16, 16, WhitePixel);
+    gel.At(8, 8) = ArgbPixel(255, 1, 2, 3);
+    ConeLight light = scene.Make(0, 100.0f, 0.0f, 0.2f, 1, &gel.world, 1);  // Gel, bilinear
+    ASSERT_EQ(light.ready, 1);
+    ASSERT_NE(light.gelColorRow, nullptr);
+    // Straight below the light: no distance along or across, so (v, h) = the gel centre (2048, 2048).
+    const WarpNode p = light.GelPosition(20, 20);
+    EXPECT_EQ(p.v, 2048);
+    EXPECT_EQ(p.h, 2048);
+    light.FillGelRow(light.gelColorRow, 20);
+    EXPECT_EQ(light.gelColorRow[20], ArgbPixel(255, 1, 2, 3));
+    EXPECT_EQ(light.gelColorRow[5], BlackPixel) << "outside the span: the opaque black it started with";
+}

@@ -308,3 +308,24 @@ TEST(LightJob, MapSmallerThanDestinationDrawsNothing)
     job.Execute();
     EXPECT_EQ(destination.At(0, 0), ClearPixel);
 }
+
+TEST(LightJob, FullWeightMaskLeavesTheMapUnchanged)
+{
+    TestImage source(6, 5, BlackPixel);
+    FillPattern(source);
+    TestImage destination(6, 5, ClearPixel);
+    WarpMap map(6, 7);
+    MakeWarp(map);
+    WarpMap expected(6, 7);
+    MakeWarp(expected);
+    // A luma mask from level 0 upward chooses every pixel: hard weight 256.
+    SelectrixMask all(0, 1, 0.0f, 0.0f, BlackPixel, &source.world);
+    std::vector<int32_t> row(7, -1);
+    all.GetWeightRow(2, row.data(), 1);
+    ASSERT_EQ(row, std::vector<int32_t>(7, 256));
+    SelectrixMask* masks[] = {&all};
+    GelSampler sampler(&source.world, 0, SampleMode::Bilinear);
+    LightJob job(nullptr, &destination.world, &source.world, &map, &sampler, 0, 0, masks, 1, 0.0f, nullptr);
+    job.Execute();
+    EXPECT_EQ(std::memcmp(map.nodes, expected.nodes, sizeof(WarpNode) * 42), 0);
+}

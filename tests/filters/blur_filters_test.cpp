@@ -71,9 +71,10 @@ TEST(GaussianFilter, StepsAndGeneralRunGiveTheSameBytes)
     FillRandom(in, 17);
     for (auto radii : {std::pair{2.5f, 1.5f}, std::pair{0.0f, 2.0f}, std::pair{3.0f, 0.0f}}) {
         FilterPicture viaSteps(31, 23), viaGeneral(31, 23);
-        GaussianFilter steps(nullptr, &in.world, &viaSteps.world, radii.first, radii.second, 1, false, BoundsOf(in), true);
-        GaussianFilter general(nullptr, &in.world, &viaGeneral.world, radii.first, radii.second, 1, false, BoundsOf(in),
-                               false);
+        GaussianFilter steps(nullptr, &in.world, &viaSteps.world, radii.first, radii.second, 1, false,
+                             BoundsOf(in), true);
+        GaussianFilter general(nullptr, &in.world, &viaGeneral.world, radii.first, radii.second, 1, false,
+                               BoundsOf(in), false);
         ASSERT_TRUE(steps.useSteps);
         steps.Apply();
         general.Apply();
@@ -126,14 +127,15 @@ TEST(GaussianCompositeFilter, AmountZeroGivesTheSourceAndFlatStaysFlat)
 {
     FilterPicture in(12, 12), out(12, 12);
     FillRandom(in, 41);
-    GaussianCompositeFilter none(nullptr, &in.world, &out.world, 2.0f, 2.0f, false, BoundsOf(in), 200, 0, 2, nullptr, 0);
+    GaussianCompositeFilter none(nullptr, &in.world, &out.world, 2.0f, 2.0f, false, BoundsOf(in), 200, 0, 2,
+                                 nullptr, 0);
     ASSERT_EQ(none.ready, 1);
     none.Apply();
     EXPECT_EQ(out.pixels, in.pixels);
 
     FilterPicture flat(12, 12, ArgbPixel(200, 90, 60, 30)), flatOut(12, 12);
-    GaussianCompositeFilter sharpen(nullptr, &flat.world, &flatOut.world, 2.0f, 2.0f, false, BoundsOf(flat), 236, 256, 2,
-                                    nullptr, 0);
+    GaussianCompositeFilter sharpen(nullptr, &flat.world, &flatOut.world, 2.0f, 2.0f, false, BoundsOf(flat),
+                                    236, 256, 2, nullptr, 0);
     sharpen.Apply();
     EXPECT_EQ(flatOut.pixels, flat.pixels);
 }
@@ -146,12 +148,12 @@ TEST(GaussianCompositeFilter, UnsharpMaskOfAnEdgeHandWorked)
     FilterPicture in(8, 8, ArgbPixel(255, 0, 0, 0)), out(8, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 4; x < 8; ++x) in.At(x, y) = ArgbPixel(255, 200, 200, 200);
-    GaussianCompositeFilter sharpen(nullptr, &in.world, &out.world, 1.0f, 1.0f, false, BoundsOf(in), 256, 256, 2,
-                                    nullptr, 0);
+    GaussianCompositeFilter sharpen(nullptr, &in.world, &out.world, 1.0f, 1.0f, false, BoundsOf(in), 256, 256,
+                                    2, nullptr, 0);
     ASSERT_EQ(Taps(sharpen.gaussian->horizontalKernel), (std::vector<int>{100, 100, 100}));
     sharpen.Apply();
     for (int y = 0; y < 8; ++y) {
-        EXPECT_EQ(out.At(3, y), ArgbPixel(255, 0, 0, 0)) << y;  // 4 x 0 - 3 x 66 < 0
+        EXPECT_EQ(out.At(3, y), ArgbPixel(255, 0, 0, 0)) << y;        // 4 x 0 - 3 x 66 < 0
         EXPECT_EQ(out.At(4, y), ArgbPixel(255, 255, 255, 255)) << y;  // 800 - 399 = 401, clamped
         EXPECT_EQ(out.At(1, y), ArgbPixel(255, 0, 0, 0)) << y;
         EXPECT_EQ(out.At(6, y), ArgbPixel(255, 200, 200, 200)) << y;
@@ -185,8 +187,8 @@ TEST(ProfileBlurFilter, FlatStaysFlatWithAndWithoutSteps)
     for (bool steps : {true, false}) {
         for (int premultiplied : {0, 1}) {
             FilterPicture flat(21, 15, ArgbPixel(255, 10, 140, 250)), out(21, 15);
-            ProfileBlurFilter blur(nullptr, &flat.world, &out.world, 3.0f, 2.0f, 20, false, BoundsOf(flat), nullptr,
-                                   ApplyMode::Normal, 0, 0.0f, steps, 0, premultiplied);
+            ProfileBlurFilter blur(nullptr, &flat.world, &out.world, 3.0f, 2.0f, 20, false, BoundsOf(flat),
+                                   nullptr, ApplyMode::Normal, 0, 0.0f, steps, 0, premultiplied);
             blur.Apply();
             EXPECT_EQ(out.pixels, flat.pixels) << steps << " " << premultiplied;
         }
@@ -196,8 +198,8 @@ TEST(ProfileBlurFilter, FlatStaysFlatWithAndWithoutSteps)
 TEST(DirectionalBlurFilter, SpacingLeavesACombOfTaps)
 {
     FilterPicture in(60, 60), out(60, 60);
-    DirectionalBlurFilter comb(nullptr, &in.world, &out.world, 3.0f, 30.0f, 0.0f, false, ApplyMode::Normal, 0, false,
-                               BoundsOf(in), 2.0f, 0, 0);
+    DirectionalBlurFilter comb(nullptr, &in.world, &out.world, 3.0f, 30.0f, 0.0f, false, ApplyMode::Normal, 0,
+                               false, BoundsOf(in), 2.0f, 0, 0);
     ASSERT_EQ(comb.ready, 1);
     const Kernel1D& k = comb.horizontalKernel;
     ASSERT_GT(k.length, 4);
@@ -215,15 +217,15 @@ TEST(DirectionalBlurFilter, FlatStaysFlatAndTransparentStaysClear)
 {
     for (float degrees : {0.0f, 45.0f, 100.0f, 200.0f}) {
         FilterPicture flat(30, 30, ArgbPixel(255, 60, 70, 80)), out(30, 30);
-        DirectionalBlurFilter blur(nullptr, &flat.world, &out.world, 4.0f, degrees, 0.0f, false, ApplyMode::Normal, 0,
-                                   false, BoundsOf(flat), 1.0f, 0, 0);
+        DirectionalBlurFilter blur(nullptr, &flat.world, &out.world, 4.0f, degrees, 0.0f, false,
+                                   ApplyMode::Normal, 0, false, BoundsOf(flat), 1.0f, 0, 0);
         ASSERT_EQ(blur.ready, 1) << degrees;
         blur.Apply();
         EXPECT_EQ(out.pixels, flat.pixels) << degrees;
     }
     FilterPicture clear(30, 30, ClearPixel), out(30, 30, ArgbPixel(1, 2, 3, 4));
-    DirectionalBlurFilter blur(nullptr, &clear.world, &out.world, 4.0f, 30.0f, 0.0f, false, ApplyMode::Normal, 0, true,
-                               BoundsOf(clear), 1.0f, 0, 1);
+    DirectionalBlurFilter blur(nullptr, &clear.world, &out.world, 4.0f, 30.0f, 0.0f, false, ApplyMode::Normal,
+                               0, true, BoundsOf(clear), 1.0f, 0, 1);
     blur.Apply();
     for (const auto& p : out.pixels) EXPECT_EQ(p, ClearPixel);
 }
@@ -232,9 +234,28 @@ TEST(DirectionalBlurFilter, TooShortAKernelIsNotReadyAndShowsTheSource)
 {
     FilterPicture in(30, 30), out(30, 30);
     FillRandom(in, 61);
-    DirectionalBlurFilter tiny(nullptr, &in.world, &out.world, 0.1f, 30.0f, 0.0f, false, ApplyMode::Normal, 0, false,
-                               BoundsOf(in), 1.0f, 0, 0);
+    DirectionalBlurFilter tiny(nullptr, &in.world, &out.world, 0.1f, 30.0f, 0.0f, false, ApplyMode::Normal, 0,
+                               false, BoundsOf(in), 1.0f, 0, 0);
     EXPECT_EQ(tiny.ready, 0);
     tiny.Apply();
     EXPECT_EQ(out.pixels, in.pixels);
+}
+
+TEST(GaussianFilter, BoundsGiveTheFullBlurInsideThem)
+{
+    FilterPicture in(40, 36), full(40, 36), part(40, 36, ArgbPixel(1, 2, 3, 4));
+    FillRandom(in, 77);
+    GaussianFilter(nullptr, &in.world, &full.world, 2.0f, 3.0f, 1, false, BoundsOf(in), true).Apply();
+    const Rect bounds{10, 12, 25, 30};
+    GaussianFilter(nullptr, &in.world, &part.world, 2.0f, 3.0f, 1, false, bounds, true).Apply();
+    for (int y = 0; y < 36; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            if (y >= bounds.top && y < bounds.bottom && x >= bounds.left && x < bounds.right) {
+                ASSERT_EQ(part.At(x, y), full.At(x, y)) << x << "," << y;
+            } else if (x < bounds.left || x >= bounds.right) {
+                ASSERT_EQ(part.At(x, y), ArgbPixel(1, 2, 3, 4))
+                    << x << "," << y;  // columns outside untouched
+            }
+        }
+    }
 }

@@ -102,8 +102,11 @@ TEST(ApplyFilter, OptionTwoCompositesOnceOverTheSource)
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 6; ++x) {
             const ArgbPixel s = in.At(x, y), b = blurred.At(x, y);
-            auto half = [](int base, int layer) { return static_cast<uint8_t>(base + (((layer - base) * 128) >> 8)); };
-            EXPECT_EQ(out.At(x, y), ArgbPixel(b.alpha, half(s.red, b.red), half(s.green, b.green), half(s.blue, b.blue)))
+            auto half = [](int base, int layer) {
+                return static_cast<uint8_t>(base + (((layer - base) * 128) >> 8));
+            };
+            EXPECT_EQ(out.At(x, y),
+                      ArgbPixel(b.alpha, half(s.red, b.red), half(s.green, b.green), half(s.blue, b.blue)))
                 << x << "," << y;
         }
     }
@@ -135,11 +138,14 @@ TEST(ProfileKernelFilter, AnglesWithinAThousandthOfAnAxisRunAsLines)
         float degrees;
         FilterMode mode;
     };
-    const Case cases[] = {{0.0f, FilterMode::Rows},   {180.0f, FilterMode::Rows}, {90.0f, FilterMode::Columns},
-                          {-90.0f, FilterMode::Columns}, {30.0f, FilterMode::Rotated}};
+    const Case cases[] = {{0.0f, FilterMode::Rows},
+                          {180.0f, FilterMode::Rows},
+                          {90.0f, FilterMode::Columns},
+                          {-90.0f, FilterMode::Columns},
+                          {30.0f, FilterMode::Rotated}};
     for (const auto& c : cases) {
-        ProfileKernelFilter f(nullptr, &in.world, &out.world, 3, profile, 1.0f, 0.0f, 1, FilterMode::Rotated, 100,
-                              ApplyMode::Normal, false, false, true, c.degrees, 2, 0, false, 256);
+        ProfileKernelFilter f(nullptr, &in.world, &out.world, 3, profile, 1.0f, 0.0f, 1, FilterMode::Rotated,
+                              100, ApplyMode::Normal, false, false, true, c.degrees, 2, 0, false, 256);
         EXPECT_EQ(f.mode, static_cast<int32_t>(c.mode)) << c.degrees;
         EXPECT_EQ(f.profileLength, 2);  // the trailing 0 sample is dropped
         EXPECT_EQ(f.ready, 1);
@@ -170,8 +176,8 @@ TEST(RotatedConvolutionKernel, OwnPixelAlwaysWeighsAndFlatStaysFlat)
     for (float degrees : {10.0f, 33.0f, 60.0f, 135.0f, 250.0f}) {
         for (bool oneSided : {false, true}) {
             FilterPicture in(31, 27, ArgbPixel(90, 10, 200, 255)), out(31, 27);
-            RotatedConvolutionKernel kernel(nullptr, &k, degrees * 0.0174532924f, false, &in.world, oneSided, false,
-                                            Rect(), 0);
+            RotatedConvolutionKernel kernel(nullptr, &k, degrees * 0.0174532924f, false, &in.world, oneSided,
+                                            false, Rect(), 0);
             ASSERT_EQ(kernel.ready, 1);
             EXPECT_NE(kernel.rows[-kernel.firstY][-kernel.firstX], 0) << degrees;
             RunSparse(kernel, &in.world, &out.world);
@@ -222,7 +228,8 @@ TEST(RunSparse, OneWorkerAndFourWorkersGiveTheInlineBytes)
     FilterPicture inlineOut(40, 37);
     for (int premultiplied : {0, 1}) {
         {
-            RotatedConvolutionKernel kernel(nullptr, &k, 0.9f, false, &in.world, false, false, Rect(), premultiplied);
+            RotatedConvolutionKernel kernel(nullptr, &k, 0.9f, false, &in.world, false, false, Rect(),
+                                            premultiplied);
             RunSparse(kernel, &in.world, &inlineOut.world);
         }
         for (int processors : {1, 4}) {
@@ -230,7 +237,8 @@ TEST(RunSparse, OneWorkerAndFourWorkersGiveTheInlineBytes)
             ScriptedHost host;
             host.ownPool = new WorkerPool();
             FilterPicture out(40, 37);
-            RotatedConvolutionKernel kernel(&host, &k, 0.9f, false, &in.world, false, false, Rect(), premultiplied);
+            RotatedConvolutionKernel kernel(&host, &k, 0.9f, false, &in.world, false, false, Rect(),
+                                            premultiplied);
             RunSparse(kernel, &in.world, &out.world);
             EXPECT_EQ(host.progressCalls, 3);  // before rows 0, 16 and 32
             EXPECT_EQ(out.pixels, inlineOut.pixels) << processors << " " << premultiplied;
@@ -244,14 +252,16 @@ TEST(ProfileKernelFilter, Kernel3x3RunsThroughTheSparsePass)
     FilterPicture in(9, 7), out(9, 7), flat(9, 7, ArgbPixel(200, 20, 40, 60)), flatOut(9, 7);
     FillRandom(in, 71);
     int identity[9] = {0, 0, 0, 0, 5, 0, 0, 0, 0};
-    ProfileKernelFilter centre(nullptr, &in.world, &out.world, 9, identity, 1.0f, 0.0f, 1, FilterMode::Kernel3x3, 100,
-                               ApplyMode::Normal, false, false, true, 0.0f, 2, 0, false, 256);
+    ProfileKernelFilter centre(nullptr, &in.world, &out.world, 9, identity, 1.0f, 0.0f, 1,
+                               FilterMode::Kernel3x3, 100, ApplyMode::Normal, false, false, true, 0.0f, 2, 0,
+                               false, 256);
     ASSERT_EQ(centre.ready, 1);
     ApplyFilter(centre);
     EXPECT_EQ(out.pixels, in.pixels);
     int box[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-    ProfileKernelFilter blur(nullptr, &flat.world, &flatOut.world, 9, box, 1.0f, 0.0f, 1, FilterMode::Kernel3x3, 100,
-                             ApplyMode::Normal, false, false, true, 0.0f, 2, 0, false, 256);
+    ProfileKernelFilter blur(nullptr, &flat.world, &flatOut.world, 9, box, 1.0f, 0.0f, 1,
+                             FilterMode::Kernel3x3, 100, ApplyMode::Normal, false, false, true, 0.0f, 2, 0,
+                             false, 256);
     ApplyFilter(blur);
     EXPECT_EQ(flatOut.pixels, flat.pixels);
 }

@@ -47,7 +47,10 @@ void FillRandom(FilterPicture& p, uint32_t seed)
     }
 }
 
-Rect BoundsOf(const FilterPicture& p) { return Rect{0, 0, static_cast<int16_t>(p.height), static_cast<int16_t>(p.width)}; }
+Rect BoundsOf(const FilterPicture& p)
+{
+    return Rect{0, 0, static_cast<int16_t>(p.height), static_cast<int16_t>(p.width)};
+}
 
 }  // namespace
 
@@ -261,7 +264,13 @@ TEST(BuildFilterKernel, SamplesTheProfileHandWorked)
     const Case cases[] = {
         {{100, 50}, 1.0f, true, false, {50, 100, 50}, 2, "mirrored about the centre"},
         {{100, 50}, 2.0f, true, false, {50, 50, 75, 100, 75, 50, 50}, 4, "half steps interpolate"},
-        {{100, 50}, 2.0f, true, true, {50, 50, 100, 100, 100, 50, 50}, 4, "nearest takes the earlier at a tie"},
+        {{100, 50},
+         2.0f,
+         true,
+         true,
+         {50, 50, 100, 100, 100, 50, 50},
+         4,
+         "nearest takes the earlier at a tie"},
         {{10, 20, 30}, 1.0f, false, false, {10, 20, 30}, 2, "one-sided: h taps, halfLength h/2 + 1"},
         {{10, 20, 30, 40}, 1.0f, false, false, {10, 20, 30, 40, 0}, 3, "an even length gets a 0 tap"},
         {{-10, -20}, 1.0f, true, false, {20, 10, 20}, 2, "a negative sum is turned positive"},
@@ -308,7 +317,8 @@ TEST(KernelValueAt, TentBetweenTheTaps)
     {
         float x;
         int value;
-    } cases[] = {{-1.0f, 0}, {-0.5f, 5}, {0.0f, 10}, {0.5f, 20}, {1.25f, 27}, {2.0f, 20}, {2.5f, 10}, {3.0f, 0}, {3.5f, 0}};
+    } cases[] = {{-1.0f, 0}, {-0.5f, 5}, {0.0f, 10}, {0.5f, 20}, {1.25f, 27},
+                 {2.0f, 20}, {2.5f, 10}, {3.0f, 0},  {3.5f, 0}};
     for (const auto& c : cases) EXPECT_EQ(KernelValueAt(k, c.x), c.value) << c.x;
 }
 

@@ -5,6 +5,7 @@
 #include "colour_filter_test_support.h"
 #include "filters/channel_planes.h"
 #include "filters/mask_row_processor.h"
+#include "memory_exception.h"
 
 namespace {
 
@@ -252,4 +253,18 @@ TEST(MaskedChannelGain, OffsetHardPathMeasuresTheMaskImageLikeTheSoftPath)
     EXPECT_EQ(hard.At(0, 0), Argb(255, 15, 25, 35));
     EXPECT_EQ(hard.At(1, 0), Argb(255, 10, 20, 30));
     EXPECT_EQ(hard.Rows(), soft.Rows());
+}
+
+TEST(MaskedLevels, AllocatorExceptionPassesThroughAndEverythingIsReleased)
+{
+    FilterPicture src(3, 2, Argb(90, 10, 200, 30)), dst(3, 2, Argb(1, 2, 3, 4));
+    ScriptedHost host;
+    const int live = FxAllocLiveBlocks();
+    FxAllocFailNth(3);  // after the mask's two rows: the processor's row buffer
+    EXPECT_THROW(MaskedLevels(&host, &src.world, &dst.world, &src.world, ChooseAll(), 0.0f, 0.0f, 255.0f, 1.0f,
+                              90.0f, 90.0f, 1, 0),
+                 CMemoryException);
+    FxAllocResetFailures();
+    EXPECT_EQ(FxAllocLiveBlocks(), live);
+    for (const auto& p : dst.pixels) EXPECT_EQ(p, Argb(1, 2, 3, 4));
 }

@@ -63,7 +63,10 @@ TEST(AreaSampler, TwoByTwoFootprintAveragesTheBlock)
 
 TEST(AreaSampler, WideningGrowsThinFootprintsToAboutOnePixel)
 {
-    struct Case { int32_t start, length, limit, wantStart, wantLength; };
+    struct Case
+    {
+        int32_t start, length, limit, wantStart, wantLength;
+    };
     const Case cases[] = {
         {512, 64, 4096, 416, 256},   // a quarter pixel, centred on itself
         {50, 64, 4096, 50, 160},     // too near the left edge to move: grows to the right only
@@ -144,8 +147,9 @@ TEST(AreaSampler, ClippedRowsGiveTheSamePixelsAsPlainRows)
     for (int i = 0; i <= rows; ++i)
         for (int x = 0; x <= columns; ++x) {
             const double u = x - 3.0, w = i - 2.0;
-            grid[i * (columns + 1) + x] = WarpNode{static_cast<int32_t>(std::lround((0.3 * u + 0.8 * w) * 256)),
-                                                   static_cast<int32_t>(std::lround((0.9 * u - 0.25 * w) * 256))};
+            grid[i * (columns + 1) + x] =
+                WarpNode{static_cast<int32_t>(std::lround((0.3 * u + 0.8 * w) * 256)),
+                         static_cast<int32_t>(std::lround((0.9 * u - 0.25 * w) * 256))};
         }
     SamplerFixture plain(source), clipped(source);
     // Spans that move between rows, so all three segments of the clipped walk are used.

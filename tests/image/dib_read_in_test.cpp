@@ -13,20 +13,25 @@ using namespace mapper_test;
 namespace {
 
 // Picture pixel (x, y), y = 0 the top row.
-ArgbPixel Picture(int x, int y) { return ArgbPixel(255, static_cast<uint8_t>(10 * x), static_cast<uint8_t>(10 * y), 7); }
+ArgbPixel Picture(int x, int y)
+{
+    return ArgbPixel(255, static_cast<uint8_t>(10 * x), static_cast<uint8_t>(10 * y), 7);
+}
 
 // A 32-bit bitmap holding Picture upright (its stored row 0 is the bottom row).
 void WritePicture(DibBuffer& dib, int width, int height, ArgbPixel (*picture)(int, int))
 {
     std::vector<ArgbPixel> row(width);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            row[x] = picture(x, y);
+        for (int x = 0; x < width; ++x) row[x] = picture(x, y);
         dib.WriteRow(static_cast<int16_t>(height - 1 - y), row.data(), static_cast<int16_t>(width));
     }
 }
 
-ArgbPixel Checker(int x, int y) { return (x + y) % 2 ? ArgbPixel(255, 200, 0, 0) : ArgbPixel(255, 0, 0, 100); }
+ArgbPixel Checker(int x, int y)
+{
+    return (x + y) % 2 ? ArgbPixel(255, 200, 0, 0) : ArgbPixel(255, 0, 0, 100);
+}
 ArgbPixel Flat(int, int) { return ArgbPixel(255, 60, 120, 180); }
 
 }  // namespace
@@ -74,8 +79,7 @@ TEST(ReadDib, SmallerBitmapIsScaledUpAtTheServicesQuality)
     MakeWorld(world, 20, 20, WhitePixel);
     world.ReadDib(&services, checker);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x)
-            EXPECT_EQ(At(world, x, y), Checker(x / 2, y / 2)) << x << " " << y;
+        for (int x = 0; x < 20; ++x) EXPECT_EQ(At(world, x, y), Checker(x / 2, y / 2)) << x << " " << y;
 }
 
 TEST(ReadDib, FailedTemporaryReportsOutOfMemoryAndLeavesTheWorldClear)

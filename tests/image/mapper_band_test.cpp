@@ -25,8 +25,7 @@ std::vector<int> FillAlphas(float a0, float a1, float b0, float b1, float dy, in
     filler.b1 = b1;
     filler.FillBand(row.data(), nullptr, destLeft, destRight);
     std::vector<int> out;
-    for (const ArgbPixel& p : row)
-        out.push_back(p.alpha);
+    for (const ArgbPixel& p : row) out.push_back(p.alpha);
     return out;
 }
 
@@ -48,7 +47,7 @@ TEST(MapperBand, EdgeCoverageIsTheAreaUnderTheEdge)
 {
     float out = -1;
     EXPECT_FLOAT_EQ(EdgeCoverage(0.5f, 1, 0, 0, &out), 0.5f);  // a vertical edge: the whole part
-    EXPECT_EQ(out, -1);  // unchanged when the edge ends inside the part
+    EXPECT_EQ(out, -1);                                        // unchanged when the edge ends inside the part
     EXPECT_FLOAT_EQ(EdgeCoverage(0.75f, 1, 0.25f, 0, &out), 0.625f);  // 0.75 - half the run
     // The edge crosses the whole part: a triangle up to A x B / C.
     EXPECT_FLOAT_EQ(EdgeCoverage(0.75f, 1, 1.25f, 0, &out), 0.225f);
@@ -74,12 +73,16 @@ TEST(MapperBand, LerpPointEnds)
 
 TEST(MapperBand, VerticalSidesCoverTheirPartialPixels)
 {
-    struct Case { float a, b, dy; std::vector<int> want; };
+    struct Case
+    {
+        float a, b, dy;
+        std::vector<int> want;
+    };
     const Case cases[] = {
         {2.25f, 5.75f, 1, {0, 0, 191, 255, 255, 191, 0, 0}},
         {2.25f, 5.75f, 0.5f, {0, 0, 95, 127, 127, 95, 0, 0}},
-        {3.25f, 3.75f, 1, {0, 0, 0, 127, 0, 0, 0, 0}},  // a span inside one pixel
-        {3, 3.5f, 1, {0, 0, 0, 127, 0, 0, 0, 0}},       // starting on a pixel boundary
+        {3.25f, 3.75f, 1, {0, 0, 0, 127, 0, 0, 0, 0}},        // a span inside one pixel
+        {3, 3.5f, 1, {0, 0, 0, 127, 0, 0, 0, 0}},             // starting on a pixel boundary
         {5.75f, 2.25f, 1, {0, 0, 191, 255, 255, 191, 0, 0}},  // sides given the other way round
         {1, 5, 1, {0, 255, 255, 255, 255, 0, 0, 0}},
     };
@@ -92,7 +95,8 @@ TEST(MapperBand, BoundsClipWithoutChangingCoverage)
     // Starts left of destLeft = 3: pixels from 3 on get what they would get without the bound.
     EXPECT_EQ(FillAlphas(2.25f, 2.25f, 5.75f, 5.75f, 1, 3), (std::vector<int>{0, 0, 0, 255, 255, 191, 0, 0}));
     // Ends right of destRight = 5: the last partial pixel is cut off.
-    EXPECT_EQ(FillAlphas(2.25f, 2.25f, 5.75f, 5.75f, 1, 0, 5), (std::vector<int>{0, 0, 191, 255, 255, 0, 0, 0}));
+    EXPECT_EQ(FillAlphas(2.25f, 2.25f, 5.75f, 5.75f, 1, 0, 5),
+              (std::vector<int>{0, 0, 191, 255, 255, 0, 0, 0}));
     // A span starting left of the row.
     EXPECT_EQ(FillAlphas(-3.5f, -3.5f, 1.5f, 1.5f, 1), (std::vector<int>{255, 127, 0, 0, 0, 0, 0, 0}));
 }
@@ -101,7 +105,7 @@ TEST(MapperBand, EmptyBandsDrawNothing)
 {
     const std::vector<int> none(8, 0);
     EXPECT_EQ(FillAlphas(3, 3, 3, 3, 1), none);
-    EXPECT_EQ(FillAlphas(3, 4, 3, 4, 1), none);  // both sides on one line
+    EXPECT_EQ(FillAlphas(3, 4, 3, 4, 1), none);           // both sides on one line
     EXPECT_EQ(FillAlphas(2, 2, 6, 6, 1, 0, 8, 0), none);  // opacity 0
 }
 
@@ -220,8 +224,7 @@ TEST(MapperBand, SettledWritersEqualThePerPixelWriter)
     MakeWorld(source, 8, 6, BlackPixel);
     FillRandom(source, 21, false);
     std::vector<ArgbPixel> mask(16);
-    for (int i = 0; i < 16; ++i)
-        mask[i] = ArgbPixel(static_cast<uint8_t>(i * 17), 0, 0, 0);
+    for (int i = 0; i < 16; ++i) mask[i] = ArgbPixel(static_cast<uint8_t>(i * 17), 0, 0, 0);
     std::vector<ArgbPixel> start(16);
     for (int i = 0; i < 16; ++i)
         start[i] = ArgbPixel(static_cast<uint8_t>(i % 3 == 0 ? 255 : i * 15), static_cast<uint8_t>(i * 9),
@@ -267,8 +270,63 @@ TEST(MapperBand, SettledWritersEqualThePerPixelWriter)
                         job.Execute();
                         job.destRow = plain.data();
                         job.ExecutePlain();
-                        EXPECT_EQ(settled, plain) << mode << alphaOnly << int(fixed) << withMask << int(nearest);
+                        EXPECT_EQ(settled, plain)
+                            << mode << alphaOnly << int(fixed) << withMask << int(nearest);
                         differing += settled != start ? 1 : 0;
                     }
     EXPECT_EQ(differing, 6 * 2 * 2 * 2 * 2);  // every combination drew something
+}
+
+TEST(MapperBand, SpansReachingFarLeftOfTheRowCoverTheRowAsWithoutTheBound)
+{
+    // The reference draws the same band into a long row whose bound lies left of the span, so
+    // no pixel is skipped; the pixels from 0 on must be the same.
+    TQXWorld source;
+    MakeWorld(source, 16, 16, BlackPixel);
+    FillRandom(source, 4, true);
+    const int pad = 32000;
+    struct Case { float a0, a1, b0, b1; };
+    const Case cases[] = {
+        {-30000.5f, -30000.5f, 5.25f, 5.25f},  // vertical sides
+        {-30000.2f, -29999.1f, 6.7f, 4.2f},    // both slanted
+        {-30000.2f, -29999.1f, -0.3f, 1.6f},   // the right side crosses the row's first pixels
+        {-30000.2f, -29999.1f, -8.5f, -2.4f},  // ends left of the row
+    };
+    for (const Case& c : cases)
+        for (uint8_t nearest : {0, 1}) {
+            QuadMapper mapper;
+            mapper.source = &source;
+            mapper.sourceWidth = 16;
+            mapper.sourceHeight = 16;
+            mapper.sourceWidthFixed = 16 << 16;
+            mapper.sourceHeightFixed = 16 << 16;
+            source.GetRowCursor(mapper.sourceRow0, 0);
+            mapper.nearest = nearest;
+            mapper.destRight = 8;
+            QuadMapJob job;
+            job.mapper = &mapper;
+            job.bandHeight = 0.7f;
+            job.a0 = c.a0;
+            job.a1 = c.a1;
+            job.b0 = c.b0;
+            job.b1 = c.b1;
+            job.sourceHA0 = 0;
+            job.sourceHA1 = 1;
+            job.sourceHB0 = 15.5f;
+            job.sourceHB1 = 14;
+            job.sourceVA0 = 3;
+            job.sourceVA1 = 4;
+            job.sourceVB0 = 9;
+            job.sourceVB1 = 10;
+            std::vector<ArgbPixel> row(8, ClearPixel);
+            job.destRow = row.data();
+            job.Execute();
+            std::vector<ArgbPixel> longRow(pad + 8, ClearPixel);
+            mapper.destLeft = static_cast<int16_t>(-pad);
+            job.destRow = longRow.data() + pad;
+            job.Execute();
+            EXPECT_EQ(row, std::vector<ArgbPixel>(longRow.begin() + pad, longRow.end())) << c.b0 << int(nearest);
+        }
+    EXPECT_EQ(FillAlphas(-100000.5f, -100000.5f, 3.25f, 3.25f, 1),
+              (std::vector<int>{255, 255, 255, 63, 0, 0, 0, 0}));
 }

@@ -72,11 +72,15 @@ TEST(MapperPixels, SumSourceRowWeightsTheEndColumns)
 {
     const ArgbPixel row[4] = {ArgbPixel(1, 10, 0, 0), ArgbPixel(1, 20, 0, 0), ArgbPixel(1, 30, 0, 0),
                               ArgbPixel(1, 40, 0, 0)};
-    struct Case { int32_t hs, hl; uint32_t red; };
+    struct Case
+    {
+        int32_t hs, hl;
+        uint32_t red;
+    };
     const Case cases[] = {
-        {0x8000, 0x4000, 10 * 64},                    // inside column 0: weight 0xC0 - 0x80
+        {0x8000, 0x4000, 10 * 64},  // inside column 0: weight 0xC0 - 0x80
         {0x8000, 0x20000, 10 * 128 + 20 * 256 + 30 * 128},
-        {0x10000, 0x20000, 20 * 256 + 30 * 256},      // the last column's weight 0 is not read
+        {0x10000, 0x20000, 20 * 256 + 30 * 256},  // the last column's weight 0 is not read
     };
     for (const Case& c : cases) {
         uint32_t sums[4] = {0, 0, 0, 0};
@@ -87,12 +91,15 @@ TEST(MapperPixels, SumSourceRowWeightsTheEndColumns)
 
 TEST(MapperPixels, WideningKeepsFootprintsOnTheSource)
 {
-    struct Case { int32_t start, length, limit, wantStart, wantLength; };
+    struct Case
+    {
+        int32_t start, length, limit, wantStart, wantLength;
+    };
     const Case cases[] = {
-        {65536, 16384, 131072, 40960, 65536},    // grows to one pixel centred on itself
-        {10000, 16384, 655360, 10000, 40960},    // at the left edge: grows to the right only
-        {114688, 16384, 131072, 90112, 40960},   // at the right edge: grows to the left only
-        {0, 0, 65536, 0, 32768},                 // a point at the left edge of a 1-pixel source
+        {65536, 16384, 131072, 40960, 65536},   // grows to one pixel centred on itself
+        {10000, 16384, 655360, 10000, 40960},   // at the left edge: grows to the right only
+        {114688, 16384, 131072, 90112, 40960},  // at the right edge: grows to the left only
+        {0, 0, 65536, 0, 32768},                // a point at the left edge of a 1-pixel source
         {70000, 65536, 655360, 70000, 65536},
     };
     for (const Case& c : cases) {
@@ -115,7 +122,10 @@ TEST(MapperPixels, FixedPointConversionRoundsToNearestEven)
 
 TEST(MapperPixels, BlendPixelOverCases)
 {
-    struct Case { ArgbPixel d, s, want; };
+    struct Case
+    {
+        ArgbPixel d, s, want;
+    };
     const Case cases[] = {
         // t = 127 x 128 >> 8 = 63, alpha 191, red 32640 / 191 = 170, blue 16065 / 191 = 84.
         {ArgbPixel(128, 0, 0, 255), ArgbPixel(128, 255, 0, 0), ArgbPixel(191, 170, 0, 84)},
@@ -140,10 +150,18 @@ TEST(MapperPixels, WritePixelFollowsTheWriteMode)
 {
     const ArgbPixel d0(255, 10, 20, 30);
     const ArgbPixel sample(100, 110, 120, 130);
-    struct Case { int16_t mode; int16_t alphaOnly; uint8_t fixed; bool mask; uint16_t coverage; ArgbPixel want; };
+    struct Case
+    {
+        int16_t mode;
+        int16_t alphaOnly;
+        uint8_t fixed;
+        bool mask;
+        uint16_t coverage;
+        ArgbPixel want;
+    };
     const Case cases[] = {
-        {3, 0, 0, false, 1, sample},      // copy: stored even at coverage 1
-        {3, 0, 0, false, 0, d0},          // but nothing at coverage 0
+        {3, 0, 0, false, 1, sample},                           // copy: stored even at coverage 1
+        {3, 0, 0, false, 0, d0},                               // but nothing at coverage 0
         {0, 0, 0, false, 255, ArgbPixel(255, 110, 120, 130)},  // opaque
         // as is: 10 + (100 x 100 >> 8 = 39) = 49, 20 + 39 = 59, 30 + 39 = 69
         {1, 0, 0, false, 255, ArgbPixel(255, 49, 59, 69)},
@@ -155,8 +173,8 @@ TEST(MapperPixels, WritePixelFollowsTheWriteMode)
         {1, 0, 0, true, 255, ArgbPixel(255, 29, 39, 49)},
         // fixed colour (1, 2, 3): 10 + ((1 - 10) x 100 >> 8 = -4) = 6, 20 - 8 = 12, 30 - 11 = 19
         {1, 0, 1, false, 255, ArgbPixel(255, 6, 12, 19)},
-        {1, 1, 0, false, 255, ArgbPixel(100, 10, 20, 30)},   // alpha only, full coverage
-        {0, 1, 0, false, 128, ArgbPixel(127, 10, 20, 30)},   // alpha only: 128 x 255 >> 8
+        {1, 1, 0, false, 255, ArgbPixel(100, 10, 20, 30)},  // alpha only, full coverage
+        {0, 1, 0, false, 128, ArgbPixel(127, 10, 20, 30)},  // alpha only: 128 x 255 >> 8
     };
     for (const Case& c : cases) {
         WriterFixture f;
@@ -191,7 +209,8 @@ TEST(MapperPixels, SampleFootprintClampsAndWidens)
     const auto expectSame = [](ArgbPixel got, ArgbPixel want) {
         // One source pixel: channels x 256 / 255, truncated, capped; equal for every value below 255.
         const auto scaled = [](uint8_t c) { return static_cast<uint8_t>(c == 255 ? 255 : c * 256 / 255); };
-        EXPECT_EQ(got, ArgbPixel(scaled(want.alpha), scaled(want.red), scaled(want.green), scaled(want.blue)));
+        EXPECT_EQ(got,
+                  ArgbPixel(scaled(want.alpha), scaled(want.red), scaled(want.green), scaled(want.blue)));
     };
     ArgbPixel out;
     // Exactly pixel (3, 5), corners in any order.

@@ -58,8 +58,7 @@ inline std::vector<ArgbPixel> Pixels(const TQXWorld& world)
 {
     std::vector<ArgbPixel> out;
     for (int y = 0; y < world.height; ++y)
-        for (int x = 0; x < world.width; ++x)
-            out.push_back(At(world, x, y));
+        for (int x = 0; x < world.width; ++x) out.push_back(At(world, x, y));
     return out;
 }
 

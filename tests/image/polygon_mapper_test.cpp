@@ -30,8 +30,7 @@ void Quad(MapPoint q[4], float top, float left, float bottom, float right)
 std::vector<int> ColumnAlphas(const TQXWorld& world, int x)
 {
     std::vector<int> out;
-    for (int y = 0; y < world.height; ++y)
-        out.push_back(At(world, x, y).alpha);
+    for (int y = 0; y < world.height; ++y) out.push_back(At(world, x, y).alpha);
     return out;
 }
 
@@ -92,14 +91,14 @@ TEST(PolygonMapper, HalfSizeQuadAveragesTwoByTwoBlocks)
     MakeWorld(source, 4, 4, WhitePixel);
     const uint8_t reds[4][4] = {{10, 20, 0, 0}, {30, 40, 0, 1}, {1, 2, 255, 255}, {2, 2, 255, 255}};
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            RowAt(source, y)[x].red = reds[y][x];
+        for (int x = 0; x < 4; ++x) RowAt(source, y)[x].red = reds[y][x];
     TQXWorld destination;
     MakeWorld(destination, 3, 3, ClearPixel);
     MapPoint src[4], dest[4];
     Quad(src, 0, 0, 4, 4);
     Quad(dest, 0, 0, 2, 2);
-    destination.MapQuad(nullptr, &source, src, dest, 255, 1, 0, 0, BlackPixel, nullptr, nullptr, kQuadMapArea);
+    destination.MapQuad(nullptr, &source, src, dest, 255, 1, 0, 0, BlackPixel, nullptr, nullptr,
+                        kQuadMapArea);
     // 65536 x sum / 261120, truncated: 100 -> 25, 1 -> 0, 7 -> 1, 1020 -> 256 capped.
     EXPECT_EQ(At(destination, 0, 0), ArgbPixel(255, 25, 255, 255));
     EXPECT_EQ(At(destination, 1, 0), ArgbPixel(255, 0, 255, 255));
@@ -110,13 +109,17 @@ TEST(PolygonMapper, HalfSizeQuadAveragesTwoByTwoBlocks)
 
 TEST(PolygonMapper, BandsStartAtTheTopAndEndAtTheBottom)
 {
-    struct Case { float top, bottom; std::vector<int> want; };
+    struct Case
+    {
+        float top, bottom;
+        std::vector<int> want;
+    };
     const Case cases[] = {
-        {4.25f, 6, {0, 0, 0, 0, 191, 255, 0, 0}},  // a first band of 0.75 on row 4
-        {4, 6, {0, 0, 0, 0, 255, 255, 0, 0}},      // a top on a row boundary: a full first band
+        {4.25f, 6, {0, 0, 0, 0, 191, 255, 0, 0}},     // a first band of 0.75 on row 4
+        {4, 6, {0, 0, 0, 0, 255, 255, 0, 0}},         // a top on a row boundary: a full first band
         {4.25f, 5.5f, {0, 0, 0, 0, 191, 127, 0, 0}},  // the last band ends at the bottom
-        {-3, 2, {255, 255, 0, 0, 0, 0, 0, 0}},    // bands above the world advance the walk
-        {-9, -2, {0, 0, 0, 0, 0, 0, 0, 0}},       // wholly above: nothing
+        {-3, 2, {255, 255, 0, 0, 0, 0, 0, 0}},        // bands above the world advance the walk
+        {-9, -2, {0, 0, 0, 0, 0, 0, 0, 0}},           // wholly above: nothing
         // Thinner than its first band: covered only as high as it is (0.25 -> 63).
         {4.25f, 4.5f, {0, 0, 0, 0, 63, 0, 0, 0}},
     };
@@ -166,7 +169,8 @@ TEST(PolygonMapper, OutlineModeDrawsTheFourEdgesOnly)
     world.MapQuad(nullptr, &source, q, q, 255, 1, 0, 0, BlackPixel, nullptr, nullptr, kQuadMapOutline);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
-            const bool edge = (y == 1 || y == 5) ? (x >= 1 && x <= 5) : ((x == 1 || x == 5) && y >= 1 && y <= 5);
+            const bool edge =
+                (y == 1 || y == 5) ? (x >= 1 && x <= 5) : ((x == 1 || x == 5) && y >= 1 && y <= 5);
             EXPECT_EQ(At(world, x, y), edge ? WhitePixel : ClearPixel) << x << " " << y;
         }
     TQXWorld other;
@@ -203,7 +207,8 @@ TEST(PolygonMapper, MaskScalesCoverageAndFixedColourReplacesTheSample)
     MakeWorld(world, 4, 4, ArgbPixel(255, 0, 0, 0));
     MapPoint q[4];
     Quad(q, 0, 0, 4, 4);
-    world.MapQuad(nullptr, &source, q, q, 255, 1, 0, 1, ArgbPixel(0, 200, 100, 0), &mask, nullptr, kQuadMapArea);
+    world.MapQuad(nullptr, &source, q, q, 255, 1, 0, 1, ArgbPixel(0, 200, 100, 0), &mask, nullptr,
+                  kQuadMapArea);
     // Coverage 255 x mask 128 >> 8 = 127 scales the sample's alpha to 255 x 127 >> 8 = 126:
     // 0 + (200 x 126 >> 8) = 98, 100 x 126 >> 8 = 49.
     EXPECT_EQ(At(world, 0, 0), ArgbPixel(255, 98, 49, 0));
@@ -318,8 +323,7 @@ TEST(PolygonMapper, FillPolygonBlendsItsColourOverTheWorld)
     EXPECT_EQ(At(world, 3, 5), ArgbPixel(255, 126, 126, 126));
     // Symmetric about h = 3.
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(At(world, x, y), At(world, 5 - x, y)) << x << " " << y;
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(At(world, x, y), At(world, 5 - x, y)) << x << " " << y;
 }
 
 TEST(PolygonMapper, CompositeBlurredPolygonWithRadiusZeroLaysTheColourThroughCoverage)

@@ -21,9 +21,8 @@ struct LightFixture
     LightFixture()
     {
         light.normal = normal;
-        for (int i = 0; i <= 100; ++i)
-            table[i] = i;  // with specularScale 1.0 the term is the index itself
-        table[101] = 9999;  // read only with weight 0
+        for (int i = 0; i <= 100; ++i) table[i] = i;  // with specularScale 1.0 the term is the index itself
+        table[101] = 9999;                            // read only with weight 0
         light.specularTable = table.data();
         light.specularScale = 65536;
     }
@@ -47,13 +46,19 @@ TEST(SurfaceLight, FlatScalesColoursByBaseAndKeepsAlpha)
 
 TEST(SurfaceLight, DiffuseTermIsTheCosineTimesTheScale)
 {
-    struct Case { float light[3]; float normalZ; uint8_t red; int32_t d; };
+    struct Case
+    {
+        float light[3];
+        float normalZ;
+        uint8_t red;
+        int32_t d;
+    };
     // The point is (3, 2, 0); L = P - light.
     const Case cases[] = {
-        {{3, 2, 10}, 1, 200, 256},   // straight at the light: channels unchanged
-        {{3, 2, -10}, 1, 200, 256},  // facing away counts the same (absolute value)
+        {{3, 2, 10}, 1, 200, 256},     // straight at the light: channels unchanged
+        {{3, 2, -10}, 1, 200, 256},    // facing away counts the same (absolute value)
         {{3, 2, 10}, 0.5f, 100, 128},  // half the cosine halves the channels
-        {{3, -1, 4}, 1, 159, 204},   // L = (0, 3, -4): cosine 0.8, 256 x 0.8 = 204.8 -> 204; 200 x 204 >> 8
+        {{3, -1, 4}, 1, 159, 204},     // L = (0, 3, -4): cosine 0.8, 256 x 0.8 = 204.8 -> 204; 200 x 204 >> 8
     };
     for (const Case& c : cases) {
         LightFixture f;
@@ -61,8 +66,7 @@ TEST(SurfaceLight, DiffuseTermIsTheCosineTimesTheScale)
         f.light.diffuseScale = 256;
         f.light.base = 0;
         f.normal[2] = c.normalZ;
-        for (int i = 0; i < 3; ++i)
-            f.light.lightPosition[i] = c.light[i];
+        for (int i = 0; i < 3; ++i) f.light.lightPosition[i] = c.light[i];
         const ArgbPixel out = f.ShadeAt(2, 3);
         EXPECT_EQ(out.red, c.red) << c.d;
         EXPECT_EQ(out.alpha, 77);
@@ -107,11 +111,16 @@ TEST(SurfaceLight, ColouredDiffuseMultipliesByTheLightColourAndAddsAmbient)
 TEST(SurfaceLight, SpecularTermsCombineByTheRecordsSwitches)
 {
     // Light and eye both straight along the normal: s = 1.0, index 100 << 16, S = table[100] = 100.
-    struct Case { uint8_t diffuseOn, coloured, baseScaled; int32_t base, ambient; ArgbPixel want; };
+    struct Case
+    {
+        uint8_t diffuseOn, coloured, baseScaled;
+        int32_t base, ambient;
+        ArgbPixel want;
+    };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, ArgbPixel(77, 255, 200, 150)},      // c + S
-        {0, 0, 1, 128, 0, ArgbPixel(77, 177, 150, 125)},    // (c x 128 + (S << 8)) >> 8
-        {0, 1, 0, 256, 0, ArgbPixel(77, 205, 199, 50)},     // (c x 256 + colour x S) >> 8
+        {0, 0, 0, 0, 0, ArgbPixel(77, 255, 200, 150)},    // c + S
+        {0, 0, 1, 128, 0, ArgbPixel(77, 177, 150, 125)},  // (c x 128 + (S << 8)) >> 8
+        {0, 1, 0, 256, 0, ArgbPixel(77, 205, 199, 50)},   // (c x 256 + colour x S) >> 8
         // (colour x D + ambient) x c + (S << 16), >> 16 with D = 256: colour 128 red: 128 x 200 / 256
         // + 100 = 200; green 255: 99 + 100 = 199; blue 0: 0 + 100.
         {1, 0, 0, 0, 0, ArgbPixel(77, 200, 199, 100)},
@@ -199,8 +208,12 @@ TEST(SurfaceLight, FacePointPlacesTheSurfaceOnTheBoxFaces)
     light.width = 10;
     light.depth = 4;
     light.height = 6;
-    struct Case { int16_t face; float x, y, z; };
-    const Case cases[] = {{0, 3, 2, 0}, {1, 7, 2, 4}, {2, 0, 2, 7}, {3, 3, 0, 2},
+    struct Case
+    {
+        int16_t face;
+        float x, y, z;
+    };
+    const Case cases[] = {{0, 3, 2, 0},  {1, 7, 2, 4}, {2, 0, 2, 7}, {3, 3, 0, 2},
                           {4, 10, 2, 3}, {5, 3, 6, 2}, {6, 0, 0, 0}, {-1, 0, 0, 0}};
     for (const Case& c : cases) {
         light.face = c.face;

@@ -48,7 +48,8 @@ cleanup() {
 trap cleanup EXIT
 
 failures=0
-pass() { echo "ok    $*"; }
+passes=0
+pass() { echo "ok    $*"; passes=$((passes + 1)); }
 fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
 
 started=$SECONDS
@@ -212,5 +213,6 @@ else
     fail "banners: fxhost.exe failed: $(tr -d '\r' <"$work/banners.txt" | head -3)"
 fi
 
-echo "== $((SECONDS - started)) s, $failures failed"
+echo "== $((SECONDS - started)) s"
+echo "wine: $passes passed, $failures failed"
 [[ $failures -eq 0 ]]

@@ -131,6 +131,15 @@ TEST(Win32GlobalMemory, LocksNestAndNullHandlesAreRefused)
     EXPECT_EQ(FxGlobalReAlloc(nullptr, 8, kGmemMoveable), nullptr);
 }
 
+TEST(Win32GlobalMemory, LockedBlocksCanBeFreed)
+{
+    const int live = FxGlobalLiveBlocks();
+    GlobalHandle block = FxGlobalAlloc(kGmemMoveable, 16);
+    ASSERT_NE(FxGlobalLock(block), nullptr);
+    EXPECT_EQ(FxGlobalFree(block), nullptr);
+    EXPECT_EQ(FxGlobalLiveBlocks(), live);
+}
+
 TEST(Win32GlobalMemory, InjectedFailures)
 {
     FxGlobalFailNthAllocation(2);
@@ -172,9 +181,14 @@ TEST(Win32Registry, ValuesRoundTripAndReportTheirSize)
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(std::memcmp(data, on, 4), 0);
 
-    uint8_t small[2] = {};
+    uint8_t small[2] = {5, 5};
     size = sizeof(small);
     EXPECT_EQ(FxRegQueryValueEx(key, "888", nullptr, small, &size), kErrorMoreData);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(small[0], 5);  // no bytes for a buffer that is too small
+    EXPECT_EQ(small[1], 5);
+    size = 0;
+    EXPECT_EQ(FxRegQueryValueEx(key, "888", &type, nullptr, &size), kErrorSuccess);
     EXPECT_EQ(size, 4u);
     size = sizeof(data);
     EXPECT_EQ(FxRegQueryValueEx(key, "999", nullptr, data, &size), kErrorFileNotFound);

@@ -233,12 +233,20 @@ int32_t ReadSurfaceWindow(void* window, uint32_t* pixels, int32_t capacity, int3
     return count;
 }
 
+// The process's drawing objects when the module was loaded: the system's own and the host's.
+int32_t gObjectsAtLoad = 0;
+
+int32_t ProcessDrawingObjects()
+{
+    return static_cast<int32_t>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+}
+
 int32_t LiveDrawingObjects()
 {
-    // The process's drawing objects, less the host's own surfaces (a device context and a bitmap each).
-    const auto objects = static_cast<int32_t>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+    // What the module made and kept since it was loaded, less the host's own surfaces (a device
+    // context and a bitmap each).
     std::lock_guard<std::mutex> lock(gSurfaceMutex);
-    return objects - 2 * static_cast<int32_t>(gSurfaces.size());
+    return ProcessDrawingObjects() - gObjectsAtLoad - 2 * static_cast<int32_t>(gSurfaces.size());
 }
 
 // The module's memory lives behind the system's allocator, which the host cannot make fail.
@@ -248,19 +256,29 @@ void FailGlobalAllocation(int32_t nth)
         std::fprintf(stderr, "fxhost: injected allocation failures are not available with the Windows module\n");
 }
 
-const FxPortableSystem kHostSystem = {
-    .size = sizeof(FxPortableSystem),
-    .setDialogAnswer = SetDialogAnswer,
-    .clearDialogAnswers = ClearDialogAnswers,
-    .createSurfaceWindow = CreateSurface,
-    .destroySurfaceWindow = DestroySurface,
-    .getWindowDc = GetSurfaceDc,
-    .releaseWindowDc = ReleaseSurfaceDc,
-    .readSurfaceWindow = ReadSurfaceWindow,
-    .liveDrawingObjects = LiveDrawingObjects,
-    .failGlobalAllocation = FailGlobalAllocation,
-};
+// Filled field by field: entries the table gains later stay null until the host gives them here.
+FxPortableSystem MakeHostSystem()
+{
+    FxPortableSystem table{};
+    table.size = sizeof(FxPortableSystem);
+    table.setDialogAnswer = SetDialogAnswer;
+    table.clearDialogAnswers = ClearDialogAnswers;
+    table.createSurfaceWindow = CreateSurface;
+    table.destroySurfaceWindow = DestroySurface;
+    table.getWindowDc = GetSurfaceDc;
+    table.releaseWindowDc = ReleaseSurfaceDc;
+    table.readSurfaceWindow = ReadSurfaceWindow;
+    table.liveDrawingObjects = LiveDrawingObjects;
+    table.failGlobalAllocation = FailGlobalAllocation;
+    return table;
+}
+
+const FxPortableSystem kHostSystem = MakeHostSystem();
 
 }  // namespace
 
-const FxPortableSystem* HostWindowSystem() { return &kHostSystem; }
+const FxPortableSystem* HostWindowSystem()
+{
+    gObjectsAtLoad = ProcessDrawingObjects();
+    return &kHostSystem;
+}

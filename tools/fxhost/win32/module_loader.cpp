@@ -4,12 +4,7 @@
 // The module shares the system with its host here, so the host's "system" table is the host's
 // own: a dialog answer is given by clicking the module's real dialog, and the effect-controls
 // window is a real window.
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
+#include <string>
 
 #include "module_host.h"
 #include "win32/host_windows.h"
@@ -22,6 +17,8 @@ ModuleHost::~ModuleHost()
 
 bool ModuleHost::Load(const std::string& path, std::string* error)
 {
+    // Counted before the module is in: its drawing objects are what the count shows later.
+    const FxPortableSystem* hostSystem = HostWindowSystem();
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr) {
         *error = "cannot load module " + path + ": system error " + std::to_string(GetLastError());
@@ -48,6 +45,6 @@ bool ModuleHost::Load(const std::string& path, std::string* error)
         *error = "module " + path + " does not export its entry point \"" + properties.entryPoint + "\"";
         return false;
     }
-    system = HostWindowSystem();
+    system = hostSystem;
     return true;
 }
