@@ -5,21 +5,7 @@
 
 #include "message_box.h"
 #include "module_resources.h"
-
-namespace {
-
-std::mutex gMutex;
-std::map<uint16_t, DialogAnswer> gAnswers;
-DialogShown gLastShown;
-
-}  // namespace
-
-CDialog::CDialog(uint16_t templateId, CWnd* parent) : templateId_(templateId)
-{
-    (void)parent;
-}
-
-CDialog::~CDialog() = default;
+#include "shared/dialog_book.h"
 
 intptr_t CDialog::DoModal()
 {
@@ -36,17 +22,18 @@ intptr_t CDialog::DoModal()
     }
     UpdateData(false);
 
+    dialogs::DialogBook& book = dialogs::TheDialogBook();
     DialogAnswer answer;
     answer.cancel = true;
     {
-        std::lock_guard<std::mutex> lock(gMutex);
-        gLastShown.templateId = templateId_;
-        gLastShown.caption = dialog->caption ? dialog->caption : "";
-        gLastShown.texts = texts_;
-        gLastShown.checks = checks_;
-        ++gLastShown.timesShown;
-        const auto found = gAnswers.find(templateId_);
-        if (found != gAnswers.end())
+        std::lock_guard<std::mutex> lock(book.mutex);
+        book.lastShown.templateId = templateId_;
+        book.lastShown.caption = dialog->caption ? dialog->caption : "";
+        book.lastShown.texts = texts_;
+        book.lastShown.checks = checks_;
+        ++book.lastShown.timesShown;
+        const auto found = book.answers.find(templateId_);
+        if (found != book.answers.end())
             answer = found->second;
     }
 
@@ -58,16 +45,10 @@ intptr_t CDialog::DoModal()
     if (!answer.cancel && UpdateData(true))
         result = kIdOk;
     {
-        std::lock_guard<std::mutex> lock(gMutex);
-        gLastShown.result = result;
+        std::lock_guard<std::mutex> lock(book.mutex);
+        book.lastShown.result = result;
     }
     return result;
-}
-
-std::string CDialog::GetControlText(int controlId) const
-{
-    const auto found = texts_.find(controlId);
-    return found == texts_.end() ? std::string() : found->second;
 }
 
 void CDialog::SetControlText(int controlId, const char* text)
@@ -75,60 +56,7 @@ void CDialog::SetControlText(int controlId, const char* text)
     texts_[controlId] = text ? text : "";
 }
 
-int CDialog::GetCheck(int controlId) const
-{
-    const auto found = checks_.find(controlId);
-    return found == checks_.end() ? 0 : found->second;
-}
-
 void CDialog::SetCheck(int controlId, int state)
 {
     checks_[controlId] = state;
-}
-
-bool CDialog::UpdateData(bool saveAndValidate)
-{
-    CDataExchange dx;
-    dx.m_bSaveAndValidate = saveAndValidate;
-    dx.m_pDlgWnd = this;
-    DoDataExchange(&dx);
-    return true;
-}
-
-void DDX_Text(CDataExchange* dx, int controlId, CString& value)
-{
-    if (!dx || !dx->m_pDlgWnd)
-        return;
-    if (dx->m_bSaveAndValidate)
-        value = dx->m_pDlgWnd->GetControlText(controlId).c_str();
-    else
-        dx->m_pDlgWnd->SetControlText(controlId, value.GetString());
-}
-
-void DDX_Check(CDataExchange* dx, int controlId, int32_t& value)
-{
-    if (!dx || !dx->m_pDlgWnd)
-        return;
-    if (dx->m_bSaveAndValidate)
-        value = dx->m_pDlgWnd->GetCheck(controlId) != 0 ? 1 : 0;
-    else
-        dx->m_pDlgWnd->SetCheck(controlId, value != 0 ? 1 : 0);
-}
-
-void FxSetDialogAnswer(uint16_t templateId, const DialogAnswer& answer)
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gAnswers[templateId] = answer;
-}
-
-void FxClearDialogAnswers()
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gAnswers.clear();
-}
-
-DialogShown FxLastDialogShown()
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gLastShown;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gdi.h"
+#include "shared/gdi_classes.h"
 
 namespace gdi {
 
@@ -182,9 +183,8 @@ H HandleAs(Object* o)
 }
 
 void SetError(DWORD error);
-// Drops the class library's temporary wrappers (CDC::FromHandle, CGdiObject::FromHandle) of a
-// handle that goes; they never delete what they wrap.
-void ForgetTemporaryWrappers(const void* handle);
+// Drops the class library's temporary wrappers of a handle that goes.
+using gdiclasses::ForgetTemporaryWrappers;
 
 }  // namespace gdi
 

@@ -1,35 +1,17 @@
 // Threads, mutexes and events over the standard library.
 #include "threads.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "memory_exception.h"
+#include "shared/thread_counts.h"
 
-namespace {
-
-std::atomic<int> gProcessorOverride{0};
-std::atomic<int> gFailNthStart{0};
-std::atomic<int> gThreadsStarted{0};
-std::atomic<int> gThreadsLive{0};
-
-}  // namespace
-
-int GetProcessorCount()
+uint32_t threads::SystemProcessorCount()
 {
-    const int forced = gProcessorOverride.load();
-    if (forced > 0)
-        return forced;
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(n);
-}
-
-void SetProcessorCountForTesting(int n)
-{
-    gProcessorOverride.store(n > 0 ? n : 0);
+    return std::thread::hardware_concurrency();
 }
 
 // Owner and depth under a plain mutex, so a thread may lock again and timed waits need no
@@ -145,10 +127,7 @@ std::unique_ptr<CWinThread> CWinThread::Begin(ThreadProc proc, void* parameter)
 {
     if (!proc)
         return nullptr;
-    int n = gFailNthStart.load();
-    while (n > 0 && !gFailNthStart.compare_exchange_weak(n, n - 1)) {
-    }
-    if (n == 1)
+    if (threads::StartFailsForTesting())
         return nullptr;
     std::unique_ptr<CWinThread> thread(new CWinThread());
     State* state = thread->state_.get();
@@ -158,8 +137,7 @@ std::unique_ptr<CWinThread> CWinThread::Begin(ThreadProc proc, void* parameter)
         state->joined = true;  // nothing to join
         return nullptr;
     }
-    ++gThreadsStarted;
-    ++gThreadsLive;
+    threads::CountStarted();
     return thread;
 }
 
@@ -168,22 +146,7 @@ uint32_t CWinThread::Join()
     if (!state_->joined) {
         state_->thread.join();
         state_->joined = true;
-        --gThreadsLive;
+        threads::CountJoined();
     }
     return state_->exitCode;
-}
-
-void FxThreadFailNthStart(int n)
-{
-    gFailNthStart.store(n > 0 ? n : 0);
-}
-
-int FxThreadsStarted()
-{
-    return gThreadsStarted.load();
-}
-
-int FxThreadsLive()
-{
-    return gThreadsLive.load();
 }

@@ -10,13 +10,10 @@
 #include <mutex>
 
 #include "message_box.h"
+#include "shared/dialog_book.h"
 #include "win32/win32_system.h"
 
 namespace {
-
-std::mutex gMutex;
-std::map<uint16_t, DialogAnswer> gAnswers;
-DialogShown gLastShown;
 
 // The window of each running dialog (DoModal runs on the caller's thread and may nest).
 thread_local std::map<const CDialog*, HWND> tRunning;
@@ -73,13 +70,14 @@ void RecordShown(const RunningDialog& running, HWND window)
     ReadControls(window, &shown.texts, &shown.checks);
     bool answered = false;
     {
-        std::lock_guard<std::mutex> lock(gMutex);
-        gLastShown.templateId = running.templateId;
-        gLastShown.caption = shown.caption;
-        gLastShown.texts = shown.texts;
-        gLastShown.checks = shown.checks;
-        ++gLastShown.timesShown;
-        answered = gAnswers.count(running.templateId) != 0;
+        dialogs::DialogBook& book = dialogs::TheDialogBook();
+        std::lock_guard<std::mutex> lock(book.mutex);
+        book.lastShown.templateId = running.templateId;
+        book.lastShown.caption = shown.caption;
+        book.lastShown.texts = shown.texts;
+        book.lastShown.checks = shown.checks;
+        ++book.lastShown.timesShown;
+        answered = book.answers.count(running.templateId) != 0;
     }
     if (answered)
         PostMessageA(window, kApplyAnswer, 0, 0);
@@ -89,9 +87,10 @@ void ApplyAnswer(const RunningDialog& running, HWND window)
 {
     DialogAnswer answer;
     {
-        std::lock_guard<std::mutex> lock(gMutex);
-        const auto found = gAnswers.find(running.templateId);
-        if (found == gAnswers.end())
+        dialogs::DialogBook& book = dialogs::TheDialogBook();
+        std::lock_guard<std::mutex> lock(book.mutex);
+        const auto found = book.answers.find(running.templateId);
+        if (found == book.answers.end())
             return;
         answer = found->second;
     }
@@ -139,13 +138,6 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-CDialog::CDialog(uint16_t templateId, CWnd* parent) : templateId_(templateId)
-{
-    (void)parent;  // the host gives no parent window
-}
-
-CDialog::~CDialog() = default;
-
 intptr_t CDialog::DoModal()
 {
     HINSTANCE module = FxModuleInstance();
@@ -171,16 +163,11 @@ intptr_t CDialog::DoModal()
                                            reinterpret_cast<LPARAM>(&running));
     tRunning.erase(this);
     {
-        std::lock_guard<std::mutex> lock(gMutex);
-        gLastShown.result = result;
+        dialogs::DialogBook& book = dialogs::TheDialogBook();
+        std::lock_guard<std::mutex> lock(book.mutex);
+        book.lastShown.result = result;
     }
     return result;
-}
-
-std::string CDialog::GetControlText(int controlId) const
-{
-    const auto found = texts_.find(controlId);
-    return found == texts_.end() ? std::string() : found->second;
 }
 
 void CDialog::SetControlText(int controlId, const char* text)
@@ -191,63 +178,10 @@ void CDialog::SetControlText(int controlId, const char* text)
         SetDlgItemTextA(running->second, controlId, text ? text : "");
 }
 
-int CDialog::GetCheck(int controlId) const
-{
-    const auto found = checks_.find(controlId);
-    return found == checks_.end() ? 0 : found->second;
-}
-
 void CDialog::SetCheck(int controlId, int state)
 {
     checks_[controlId] = state;
     const auto running = tRunning.find(this);
     if (running != tRunning.end())
         CheckDlgButton(running->second, controlId, state != 0 ? BST_CHECKED : BST_UNCHECKED);
-}
-
-bool CDialog::UpdateData(bool saveAndValidate)
-{
-    CDataExchange dx;
-    dx.m_bSaveAndValidate = saveAndValidate;
-    dx.m_pDlgWnd = this;
-    DoDataExchange(&dx);
-    return true;
-}
-
-void DDX_Text(CDataExchange* dx, int controlId, CString& value)
-{
-    if (!dx || !dx->m_pDlgWnd)
-        return;
-    if (dx->m_bSaveAndValidate)
-        value = dx->m_pDlgWnd->GetControlText(controlId).c_str();
-    else
-        dx->m_pDlgWnd->SetControlText(controlId, value.GetString());
-}
-
-void DDX_Check(CDataExchange* dx, int controlId, int32_t& value)
-{
-    if (!dx || !dx->m_pDlgWnd)
-        return;
-    if (dx->m_bSaveAndValidate)
-        value = dx->m_pDlgWnd->GetCheck(controlId) != 0 ? 1 : 0;
-    else
-        dx->m_pDlgWnd->SetCheck(controlId, value != 0 ? 1 : 0);
-}
-
-void FxSetDialogAnswer(uint16_t templateId, const DialogAnswer& answer)
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gAnswers[templateId] = answer;
-}
-
-void FxClearDialogAnswers()
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gAnswers.clear();
-}
-
-DialogShown FxLastDialogShown()
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gLastShown;
 }

@@ -3,18 +3,13 @@
 
 #include <process.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include "memory_exception.h"
+#include "shared/thread_counts.h"
 #include "win32/win32_system.h"
 
 namespace {
-
-std::atomic<int> gProcessorOverride{0};
-std::atomic<int> gFailNthStart{0};
-std::atomic<int> gThreadsStarted{0};
-std::atomic<int> gThreadsLive{0};
 
 DWORD Timeout(uint32_t timeoutMs) { return timeoutMs == kInfinite ? INFINITE : timeoutMs; }
 
@@ -28,19 +23,11 @@ void TraceThread(const char* what, DWORD id)
 
 }  // namespace
 
-int GetProcessorCount()
+uint32_t threads::SystemProcessorCount()
 {
-    const int forced = gProcessorOverride.load();
-    if (forced > 0)
-        return forced;
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
-    return info.dwNumberOfProcessors == 0 ? 1 : static_cast<int>(info.dwNumberOfProcessors);
-}
-
-void SetProcessorCountForTesting(int n)
-{
-    gProcessorOverride.store(n > 0 ? n : 0);
+    return info.dwNumberOfProcessors;
 }
 
 // The system's mutex may be taken again by its owner, as the interface asks.
@@ -140,10 +127,7 @@ std::unique_ptr<CWinThread> CWinThread::Begin(ThreadProc proc, void* parameter)
 {
     if (!proc)
         return nullptr;
-    int n = gFailNthStart.load();
-    while (n > 0 && !gFailNthStart.compare_exchange_weak(n, n - 1)) {
-    }
-    if (n == 1)
+    if (threads::StartFailsForTesting())
         return nullptr;
     std::unique_ptr<CWinThread> thread(new CWinThread());
     State* state = thread->state_.get();
@@ -156,8 +140,7 @@ std::unique_ptr<CWinThread> CWinThread::Begin(ThreadProc proc, void* parameter)
         return nullptr;
     }
     state->thread = reinterpret_cast<HANDLE>(handle);
-    ++gThreadsStarted;
-    ++gThreadsLive;
+    threads::CountStarted();
     TraceThread("started", state->id);
     return thread;
 }
@@ -169,23 +152,8 @@ uint32_t CWinThread::Join()
         CloseHandle(state_->thread);
         state_->thread = nullptr;
         state_->joined = true;
-        --gThreadsLive;
+        threads::CountJoined();
         TraceThread("ended", state_->id);
     }
     return state_->start.exitCode;
-}
-
-void FxThreadFailNthStart(int n)
-{
-    gFailNthStart.store(n > 0 ? n : 0);
-}
-
-int FxThreadsStarted()
-{
-    return gThreadsStarted.load();
-}
-
-int FxThreadsLive()
-{
-    return gThreadsLive.load();
 }

@@ -160,6 +160,12 @@ void ConeLight::BuildGelWarpRow(int32_t i)
             s = std::min(s, spanStart[i + 1]);
             e = std::max(e, spanEnd[i + 1]);
         }
+        // Pixel row i - 1 reads this node row as its bottom edge: where the ellipse narrows
+        // downward its wider span must be covered too, or its outer pixels are never resampled.
+        if (i > 0 && rowLit[i - 1]) {
+            s = std::min(s, spanStart[i - 1]);
+            e = std::max(e, spanEnd[i - 1]);
+        }
     } else {
         s = spanStart[i - 1];
         e = spanEnd[i - 1];

@@ -290,6 +290,25 @@ TEST(ConeGel, WarpRowsTakeTheSpansOfTheirLitNeighbours)
     EXPECT_EQ(map.first[26], light.spanStart[25]);
     EXPECT_EQ(map.last[26], light.spanEnd[25]);
     EXPECT_EQ(map.built[27], 0);
+    // Where the ellipse narrows downward (row 24 [15, 25) over row 25 [17, 23)) node row 25, the
+    // bottom edge of pixel row 24, covers row 24's span as well.
+    EXPECT_EQ(light.spanStart[24], 15);
+    EXPECT_EQ(light.spanStart[25], 17);
+    EXPECT_EQ(map.first[25], 15);
+    EXPECT_EQ(map.last[25], 25);
+}
+
+TEST(ConeGel, ResampledGelCoversTheWholeLitSpan)
+{
+    Scene scene;
+    TestImage gel(16, 16, WhitePixel);
+    ConeLight light = scene.Make(0, 100.0f, 0.0f, 0.2f, 3, &gel.world, 0);
+    ASSERT_EQ(light.ready, 1);
+    ASSERT_NE(light.resampledGel, nullptr);
+    // Outer pixels of a row wider than the row below it were resampled, not left empty.
+    EXPECT_NE(RowAt(*light.resampledGel, 24)[15].alpha, 0);
+    EXPECT_NE(RowAt(*light.resampledGel, 24)[24].alpha, 0);
+    EXPECT_NE(RowAt(*light.resampledGel, 16)[15].alpha, 0);
 }
 
 // A white gel: inside the cone every gel position reads white, luma 65280, so the axis pixel gets

@@ -259,3 +259,21 @@ TEST(GaussianFilter, BoundsGiveTheFullBlurInsideThem)
         }
     }
 }
+
+TEST(GaussianFilter, ImpulseHandWorked)
+{
+    // Taps 1, 13, 60, 100, 60, 13, 1 (sum 248): R = 2^23 / 248 = 33825, B = (2^23 - 248 R) x 255 = 2040.
+    // Row pass at the impulse: (255 x 100 x R + B) >> 23 = 102, one pixel aside (255 x 60 ...) = 61;
+    // the column pass then gives (102 x 100 x R + B) >> 23 = 41 and (61 x 100 x R + B) >> 23 = 24.
+    for (bool steps : {true, false}) {
+        FilterPicture in(12, 12, ClearPixel), out(12, 12);
+        in.At(5, 5) = WhitePixel;
+        GaussianFilter blur(nullptr, &in.world, &out.world, 1.0f, 1.0f, 1, false, BoundsOf(in), steps);
+        ASSERT_EQ(Taps(blur.horizontalKernel), (std::vector<int>{1, 13, 60, 100, 60, 13, 1}));
+        blur.Apply();
+        EXPECT_EQ(out.At(5, 5), ArgbPixel(41, 41, 41, 41)) << steps;
+        EXPECT_EQ(out.At(4, 5), ArgbPixel(24, 24, 24, 24)) << steps;
+        EXPECT_EQ(out.At(5, 6), ArgbPixel(24, 24, 24, 24)) << steps;
+        EXPECT_EQ(out.At(0, 0), ClearPixel) << steps;
+    }
+}

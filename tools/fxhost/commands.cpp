@@ -17,6 +17,7 @@
 #include "module_host.h"
 #include "param_values.h"
 #include "png_io.h"
+#include "progress.h"
 #include "sample_picture.h"
 #include "sequence.h"
 
@@ -66,37 +67,51 @@ const char kOptionsHelp[] =
     "Opens the options dialog (DO_DIALOG) and answers it: the named boxes are set, then OK\n"
     "(or Cancel with --cancel). Prints the stored options afterwards; OK also saves them.\n";
 const char kParamsHelp[] =
-    "usage: fxhost params [--json]\n\nRuns PARAMS_SETUP and lists what the effect added: index, name, type,\n"
-    "valid and slider range, default, flags and popup items.\n";
+    "usage: fxhost params [--json] [--input IN.png]\n\nRuns PARAMS_SETUP and lists what the effect added: index, name, type,\n"
+    "valid and slider range, default, popup items, the default as --set takes it and the flags.\n\n"
+    "  --json          machine-readable form (fxhost params --json)\n"
+    "  --input IN.png  give points in pixels of this picture rather than of the 1280 x 720 sample\n"
+    "                  (fxhost params --input photo.png)\n";
 const char kRenderHelp[] =
     "usage: fxhost render [--input IN.png] --output OUT.png [--set NAME=VALUE]...\n"
     "                     [--layer \"NAME=FILE.png\"]... [--downsample N/D]\n"
     "                     [--quality low|high] [--time T]\n"
     "                     [--frames A..B [--key \"NAME@FRAME=VALUE\"]...] [--quiet]\n\n"
     "Runs GLOBAL_SETUP, PARAMS_SETUP, RENDER (once per frame) and GLOBAL_SETDOWN and writes\n"
-    "the output frames. Without --input the built-in 1280 x 720 sample picture is used.\n\n"
-    "  --input IN.png       the layer the effect is applied to\n"
-    "  --output OUT.png     the rendered frame; with --frames a name with one frame number,\n"
-    "                       e.g. --output 'sweep_%04d.png'\n"
+    "the output frames. 'fxhost params' lists the parameter names, ranges and defaults.\n\n"
+    "  --input IN.png       the layer the effect is applied to (--input photo.png); without it\n"
+    "                       the built-in 1280 x 720 sample picture ('fxhost sample')\n"
+    "  --output OUT.png     the rendered frame (--output lit.png); with --frames a name with one\n"
+    "                       frame number (--output 'sweep_%04d.png')\n"
     "  --set NAME=VALUE     a parameter value in the units the effect shows:\n"
     "                       sliders and angles as numbers (--set \"Intensity=80\",\n"
-    "                       --set \"Direction=45\"), points as pixels x,y (--set \"Light Center=100,50\"),\n"
-    "                       colours as #rrggbb or r,g,b (--set \"Light Color=#ff8000\"), popups by\n"
-    "                       item or 1-based number (--set \"Apply Mode=Screen\"), check boxes on\n"
-    "                       or off (--set \"Invert Mask=on\")\n"
-    "  --layer NAME=FILE    a picture for a layer parameter (--layer \"Gel/Matte Layer=gel.png\")\n"
+    "                       --set \"Direction=45\"), points as pixels x,y of the input\n"
+    "                       (--set \"Light Center=100,50\"), colours as #rrggbb or r,g,b\n"
+    "                       (--set \"Light Color=#ff8000\"), popups by item or 1-based number\n"
+    "                       (--set \"Apply Mode=Screen\"), check boxes on or off\n"
+    "                       (--set \"Invert Mask=on\")\n"
+    "  --layer NAME=FILE    a picture for a layer parameter, scaled to the input's size\n"
+    "                       (--layer \"Gel/Matte Layer=gel.png\")\n"
     "  --downsample N/D     down-sample factor of the frame in both directions (--downsample 1/2)\n"
-    "  --quality Q          low or high (default high)\n"
+    "  --quality Q          low or high, default high (--quality low)\n"
     "  --time T             current time in seconds at 30 frames a second (--time 1.5)\n"
-    "  --frames A..B        render frames A to B (--frames 0..23)\n"
-    "  --key NAME@F=VALUE   a key of a parameter at frame F; numbers, points and colours run\n"
-    "                       linearly between keys, popups and check boxes hold until the next\n"
+    "  --frames A..B        render frames A to B; frame F is at time F/30 s (--frames 0..23)\n"
+    "  --key NAME@F=VALUE   a key of a parameter at frame F, in the --set form; numbers, angles,\n"
+    "                       points and colours run linearly between keys, popups and check boxes\n"
+    "                       hold until the next key; --set values hold where no key is given\n"
     "                       (--key \"Light Center@0=0,360\" --key \"Light Center@23=1280,360\")\n"
-    "  --quiet              no progress line\n\n"
-    "Ctrl-C stops the render: the frame in progress is not written, and the exit status is 130.\n";
+    "  --quiet              no progress line (--quiet); it is shown only when standard error\n"
+    "                       is a terminal\n\n"
+    "Each file is written beside its name and renamed into place, so no partial file is left.\n"
+    "Ctrl-C stops the render: the frame in progress is abandoned and not written, and the exit\n"
+    "status is 130. Exit status 1: the module or a file failed; 2: bad usage or value.\n";
 const char kSampleHelp[] =
-    "usage: fxhost sample --output FILE.png\n\nWrites the built-in 1280 x 720 sample picture (the input of a render\n"
-    "without --input).\n";
+    "usage: fxhost sample --output FILE.png [--blur R] [--tint COLOUR]\n\n"
+    "Writes the built-in 1280 x 720 sample picture (the input of a render without --input),\n"
+    "or a copy of it made for a gel or matte layer:\n\n"
+    "  --output FILE.png  the picture (--output sample.png)\n"
+    "  --blur R           box-blurred, R pixels each way, 0 to 200 (--blur 24)\n"
+    "  --tint COLOUR      colours multiplied by #rrggbb or r,g,b (--tint #40c0ff)\n";
 const char kBannersHelp[] =
     "usage: fxhost banners --output DIR\n\nSends the draw event for each banner parameter to an effect-controls\n"
     "window and writes what was drawn as DIR/banner_INDEX.png.\n";
@@ -297,10 +312,22 @@ int SetUpEffect(ModuleHost& host, std::ostream& err)
 int CmdParams(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
 {
     bool json = false;
+    int32_t layerWidth = kSampleWidth, layerHeight = kSampleHeight;
     while (args.More()) {
         const std::string option = args.Next();
         if (option == "--json") {
             json = true;
+        } else if (option == "--input") {
+            std::string path, error;
+            HostImage picture;
+            if (!OptionValue(args, option, &path, err))
+                return kExitUsage;
+            if (!ReadPng(path, &picture, &error)) {
+                err << "fxhost params: " << error << "\n";
+                return kExitModuleError;
+            }
+            layerWidth = picture.width;
+            layerHeight = picture.height;
         } else {
             err << "fxhost params: unknown option \"" << option << "\"\n" << kParamsHelp;
             return kExitUsage;
@@ -312,13 +339,14 @@ int CmdParams(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
     if (json)
         out << "{\"num_params\": " << host.out.num_params << ", \"params\": [\n";
     else
-        out << "num_params: " << host.out.num_params << "\n";
+        out << "num_params: " << host.out.num_params << "  (points in pixels of a " << layerWidth << " x "
+            << layerHeight << " input)\n";
     for (size_t i = 1; i < host.params.size(); ++i) {
         if (json)
             out << "  " << DescribeParamJson(static_cast<int>(i), *host.params[i])
                 << (i + 1 < host.params.size() ? ",\n" : "\n");
         else
-            out << DescribeParam(static_cast<int>(i), *host.params[i]) << "\n";
+            out << DescribeParam(static_cast<int>(i), *host.params[i], layerWidth, layerHeight) << "\n";
     }
     if (json)
         out << "]}\n";
@@ -347,45 +375,6 @@ bool SplitAssignment(const std::string& text, std::string* name, std::string* va
     *value = text.substr(eq + 1);
     return true;
 }
-
-// The progress line of a sequence on a terminal.
-class ProgressLine {
-public:
-    ProgressLine(bool shown, int32_t total) : shown_(shown), total_(total), start_(std::chrono::steady_clock::now()) {}
-    ~ProgressLine()
-    {
-        if (shown_ && drawn_)
-            std::fputs("\n", stderr);
-    }
-    void Frame(int32_t done)
-    {
-        if (!shown_)
-            return;
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        const double left = done > 0 ? elapsed / done * (total_ - done) : 0.0;
-        std::fprintf(stderr, "\rframe %d/%d (%d%%), %.1f s left   ", static_cast<int>(done), static_cast<int>(total_),
-                     static_cast<int>(100LL * done / std::max<int32_t>(total_, 1)), left);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-    // The module's progress inside the frame being rendered (done frames before it).
-    void Working(int32_t done, int32_t steps)
-    {
-        if (!shown_ || (steps % 8) != 0)
-            return;
-        std::fprintf(stderr, "\rframe %d/%d, rendering (%d progress steps)   ", static_cast<int>(done + 1),
-                     static_cast<int>(total_), static_cast<int>(steps));
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-
-private:
-    bool shown_;
-    int32_t total_;
-    std::chrono::steady_clock::time_point start_;
-    bool drawn_ = false;
-};
 
 int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
 {
@@ -584,11 +573,17 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
 
     ProgressLine progress(!quiet && isatty(2) != 0, lastFrame - firstFrame + 1);
     for (int32_t frame = firstFrame; frame <= lastFrame; ++frame) {
+        if (g_hostStopRequested.load() != 0) {
+            progress.End();
+            err << "fxhost render: interrupted before frame " << frame << "\n";
+            return finish(kExitInterrupted);
+        }
         const int32_t done = frame - firstFrame;
         const int32_t stepsBefore = host.progressCalls;
         host.onProgress = [&progress, done, stepsBefore](int32_t calls) { progress.Working(done, calls - stepsBefore); };
         for (const auto& [index, list] : keys)
             ApplyKeys(*host.params[static_cast<size_t>(index)], list, frame);
+        // The frame's time in the units the checkouts use: frame F of a sequence is at F / 30 s.
         host.in.current_time = sequence ? frame : static_cast<int32_t>(std::nearbyint(seconds * 30.0));
 
         HostImage frameOutput;
@@ -597,16 +592,24 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
         frameOutput.pixels.assign(static_cast<size_t>(frameWidth) * static_cast<size_t>(frameHeight),
                                   ArgbPixel(0, 0, 0, 0));
         HostWorld outputWorld = WorldOfImage(frameOutput);
-        host.checkouts = host.checkins = 0;
+        host.checkouts = host.checkins = host.checkoutsOffTime = 0;
         host.PrepareRenderList(frameWidth, frameHeight, &inputWorld);
         const int32_t code = host.Call(HostCommand::Render, &outputWorld);
         host.ClearRenderList();
         host.onProgress = nullptr;
+        // Messages start on a line of their own; a frame that went well keeps the progress line.
+        const bool interrupted = g_hostStopRequested.load() != 0;
+        if (interrupted || code != 0 || !host.DisplayedMessage().empty() || host.checkouts != host.checkins ||
+            host.checkoutsOffTime != 0 || !sequence)
+            progress.End();
         const bool shown = ShowModuleMessage(host, err);
         if (host.checkouts != host.checkins)
             err << "fxhost render: warning: " << host.checkouts << " parameter checkouts but " << host.checkins
                 << " check-ins\n";
-        if (g_hostStopRequested.load() != 0) {
+        if (host.checkoutsOffTime != 0)
+            err << "fxhost render: warning: " << host.checkoutsOffTime << " checkouts of frame " << frame
+                << " asked for time " << host.offTime << ", not " << host.in.current_time << "\n";
+        if (interrupted) {
             err << "fxhost render: interrupted; frame " << frame << " not written\n";
             return finish(kExitInterrupted);
         }
@@ -618,14 +621,18 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
             return finish(kExitModuleError);
         const std::string path = sequence ? FrameFileName(outputPath, frame) : outputPath;
         if (!WritePng(path, frameOutput, &error)) {
+            progress.End();
             err << "fxhost render: " << error << "\n";
             return finish(kExitModuleError);
         }
-        if (!sequence || quiet || isatty(2) == 0)
-            out << path << " (" << frameWidth << " x " << frameHeight << ")\n";
+        // On a terminal a sequence shows its progress line instead of a line per frame.
+        if (!sequence || !progress.Shown())
+            out << path << " (" << frameWidth << " x " << frameHeight << ", time " << host.in.current_time << "/"
+                << host.in.time_scale << " s)\n";
         if (sequence)
             progress.Frame(done + 1);
     }
+    progress.End();
     return finish(kExitOk);
 }
 
@@ -744,11 +751,36 @@ int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
 int CmdSample(Args& args, std::ostream& out, std::ostream& err)
 {
     std::string path;
+    int32_t blur = 0;
+    bool tinted = false;
+    HostParamDef tint;
+    std::memset(static_cast<void*>(&tint), 0, sizeof(tint));
+    tint.param_type = static_cast<int32_t>(HostParamType::Color);
+    std::snprintf(tint.name, sizeof(tint.name), "--tint");
     while (args.More()) {
         const std::string option = args.Next();
+        std::string value, error;
         if (option == "--output") {
             if (!OptionValue(args, option, &path, err))
                 return kExitUsage;
+        } else if (option == "--blur") {
+            if (!OptionValue(args, option, &value, err))
+                return kExitUsage;
+            char* end = nullptr;
+            const long radius = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || radius < 0 || radius > 200) {
+                err << "fxhost sample: --blur takes a radius of 0 to 200 pixels, not \"" << value << "\"\n";
+                return kExitUsage;
+            }
+            blur = static_cast<int32_t>(radius);
+        } else if (option == "--tint") {
+            if (!OptionValue(args, option, &value, err))
+                return kExitUsage;
+            if (!SetParamValue(tint, value, 1, 1, &error)) {
+                err << "fxhost sample: " << error << "\n";
+                return kExitUsage;
+            }
+            tinted = true;
         } else {
             err << "fxhost sample: unknown option \"" << option << "\"\n" << kSampleHelp;
             return kExitUsage;
@@ -758,8 +790,11 @@ int CmdSample(Args& args, std::ostream& out, std::ostream& err)
         err << "fxhost sample: --output is needed\n" << kSampleHelp;
         return kExitUsage;
     }
+    HostImage picture = BlurImage(MakeSamplePicture(), blur);
+    if (tinted)
+        picture = TintImage(picture, tint.u.cd.value);
     std::string error;
-    if (!WritePng(path, MakeSamplePicture(), &error)) {
+    if (!WritePng(path, picture, &error)) {
         err << "fxhost sample: " << error << "\n";
         return kExitModuleError;
     }

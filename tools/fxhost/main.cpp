@@ -5,14 +5,20 @@
 
 #include "commands.h"
 #include "module_host.h"
+#include "png_io.h"
 
 namespace {
 
 extern "C" void OnInterrupt(int)
 {
-    // The next progress call answers stop; a second Ctrl-C ends the program at once.
-    if (g_hostStopRequested.exchange(1) != 0)
+    // The next progress call answers stop; a second Ctrl-C ends the program at once, without
+    // leaving the file it was writing.
+    if (g_hostStopRequested.exchange(1) != 0) {
+#ifndef _WIN32
+        RemovePngInProgress();
+#endif
         std::_Exit(130);
+    }
 }
 
 }  // namespace

@@ -24,9 +24,16 @@ ArgbPixel* RowOf(const HostWorld& world, int32_t y)
     return reinterpret_cast<ArgbPixel*>(base + static_cast<intptr_t>(y) * world.rowbytes);
 }
 
-int32_t FX_HOST_CALL CheckoutParam(HostEffectRef ref, int32_t index, int32_t, int32_t, uint32_t, HostParamDef* def)
+int32_t FX_HOST_CALL CheckoutParam(HostEffectRef ref, int32_t index, int32_t what_time, int32_t time_step,
+                                   uint32_t time_scale, HostParamDef* def)
 {
     ModuleHost* host = HostOf(ref);
+    // The pictures do not change over time; a checkout at another time than the frame's is counted
+    // so the render can tell.
+    if (what_time != host->in.current_time || time_step != host->in.time_step || time_scale != host->in.time_scale) {
+        ++host->checkoutsOffTime;
+        host->offTime = what_time;
+    }
     const std::vector<HostParamDef*>& list = host->CurrentList();
     if (def == nullptr || index < 0 || static_cast<size_t>(index) >= list.size())
         return kHostErrBadParam;

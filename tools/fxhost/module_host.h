@@ -82,6 +82,10 @@ public:
     HostCustomUIRecord customUi{};
     int32_t checkouts = 0;
     int32_t checkins = 0;
+    // Checkouts that asked for a time other than the frame's (current_time, time_step and
+    // time_scale of the in-data), and the last such time.
+    int32_t checkoutsOffTime = 0;
+    int32_t offTime = 0;
     int32_t progressCalls = 0;
     // Called on every progress call of the module with the count so far (null: nothing).
     std::function<void(int32_t)> onProgress;

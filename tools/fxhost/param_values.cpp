@@ -268,7 +268,44 @@ bool SetParamValue(HostParamDef& def, const std::string& text, int32_t layerWidt
     }
 }
 
-std::string DescribeParam(int index, const HostParamDef& def)
+std::string SetForm(const HostParamDef& def, int32_t layerWidth, int32_t layerHeight)
+{
+    std::string value;
+    switch (static_cast<HostParamType>(def.param_type)) {
+    case HostParamType::FixedSlider:
+        value = FormatNumber(FromFixed(def.u.fs_d.value));
+        break;
+    case HostParamType::Angle:
+        value = FormatNumber(FromFixed(def.u.ad.value));
+        break;
+    case HostParamType::Point:
+        if (layerWidth <= 0 || layerHeight <= 0)
+            return std::string();
+        // Stored in percent of the layer; --set takes pixels of it.
+        value = FormatNumber(std::nearbyint(FromFixed(def.u.td.x_value) * layerWidth / 100.0 * 100.0) / 100.0) + "," +
+                FormatNumber(std::nearbyint(FromFixed(def.u.td.y_value) * layerHeight / 100.0 * 100.0) / 100.0);
+        break;
+    case HostParamType::Color:
+        value = ColorText(def.u.cd.value);
+        break;
+    case HostParamType::Checkbox:
+        value = def.u.bd.value ? "on" : "off";
+        break;
+    case HostParamType::Popup: {
+        const std::vector<std::string> items = PopupItems(def);
+        const int32_t v = def.u.pd.value;
+        if (v < 1 || static_cast<size_t>(v) > items.size())
+            return std::string();
+        value = TrimTrailing(items[static_cast<size_t>(v - 1)]);
+        break;
+    }
+    default:
+        return std::string();
+    }
+    return ParamName(def) + "=" + value;
+}
+
+std::string DescribeParam(int index, const HostParamDef& def, int32_t layerWidth, int32_t layerHeight)
 {
     std::ostringstream out;
     out << index << "  " << ParamName(def) << "  [" << ParamTypeName(def.param_type) << "]";
@@ -313,6 +350,10 @@ std::string DescribeParam(int index, const HostParamDef& def)
     default:
         break;
     }
+    if (def.param_type == static_cast<int32_t>(HostParamType::Layer))
+        out << "  --layer \"" << ParamName(def) << "=FILE.png\"";
+    else if (const std::string form = SetForm(def, layerWidth, layerHeight); !form.empty())
+        out << "  --set \"" << form << "\"";
     char flags[32];
     std::snprintf(flags, sizeof(flags), "  flags 0x%x", static_cast<unsigned>(def.flags));
     out << flags;

@@ -18,8 +18,13 @@ const char* ParamTypeName(int32_t paramType);
 bool SetParamValue(HostParamDef& def, const std::string& text, int32_t layerWidth, int32_t layerHeight,
                    std::string* error);
 
-// One parameter as text lines (index, name, type, ranges, default, flags, items) or as JSON.
-std::string DescribeParam(int index, const HostParamDef& def);
+// The parameter's current value as "NAME=VALUE" in the form SetParamValue accepts (points in pixels
+// of a layer of layerWidth x layerHeight); "" for parameters without such a value.
+std::string SetForm(const HostParamDef& def, int32_t layerWidth, int32_t layerHeight);
+
+// One parameter as a text line (index, name, type, ranges, default, items, the default as --set
+// takes it with points in pixels of a layer of layerWidth x layerHeight, flags) or as JSON.
+std::string DescribeParam(int index, const HostParamDef& def, int32_t layerWidth = 0, int32_t layerHeight = 0);
 std::string DescribeParamJson(int index, const HostParamDef& def);
 
 // Text with trailing blanks and tabs removed.

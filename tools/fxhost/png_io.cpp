@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,15 @@
 namespace {
 
 constexpr int32_t kMaxPngSide = 32767;
+
+// The temporary file being written, for RemovePngInProgress (a lock-free pointer a signal handler
+// may read); null between writes.
+std::atomic<const char*> g_tempInProgress{nullptr};
+
+struct TempInProgress {
+    explicit TempInProgress(const std::string& path) { g_tempInProgress.store(path.c_str()); }
+    ~TempInProgress() { g_tempInProgress.store(nullptr); }
+};
 
 }  // namespace
 
@@ -67,6 +77,7 @@ bool WritePng(const std::string& path, const HostImage& image, std::string* erro
     png.format = PNG_FORMAT_RGBA;
 
     const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    const TempInProgress inProgress(temp);
     if (png_image_write_to_file(&png, temp.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
         *error = "cannot write " + path + ": " + png.message;
         png_image_free(&png);
@@ -80,4 +91,10 @@ bool WritePng(const std::string& path, const HostImage& image, std::string* erro
         return false;
     }
     return true;
+}
+
+void RemovePngInProgress()
+{
+    if (const char* temp = g_tempInProgress.load(); temp != nullptr)
+        unlink(temp);
 }

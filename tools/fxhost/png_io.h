@@ -25,3 +25,9 @@ bool ReadPng(const std::string& path, HostImage* image, std::string* error);
 // Writes the picture as an 8-bit RGBA PNG through a temporary file beside the target that is renamed
 // into place, so a failure leaves no partial file. False with a message on failure.
 bool WritePng(const std::string& path, const HostImage& image, std::string* error);
+
+#ifndef _WIN32
+// Removes the temporary file of a write in progress, if any: safe to call from a signal handler, for
+// a program that must end at once in the middle of a write.
+void RemovePngInProgress();
+#endif

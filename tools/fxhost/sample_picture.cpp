@@ -1,6 +1,9 @@
 #include "sample_picture.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -68,4 +71,61 @@ HostImage MakeSamplePicture()
     }
     FillRect(image, 160, 610, kSampleWidth - 160, 630, ArgbPixel(255, 250, 250, 250));
     return image;
+}
+
+namespace {
+
+// One box-blurred line of count pixels, step apart, into out (count entries).
+void BlurLine(const ArgbPixel* first, int32_t count, int32_t step, int32_t radius, ArgbPixel* out)
+{
+    const int32_t span = 2 * radius + 1;
+    auto at = [&](int32_t i) -> const ArgbPixel& {
+        return first[static_cast<std::ptrdiff_t>(std::clamp(i, 0, count - 1)) * step];
+    };
+    int32_t a = 0, r = 0, g = 0, b = 0;
+    for (int32_t i = -radius; i <= radius; ++i) {
+        const ArgbPixel& p = at(i);
+        a += p.alpha;
+        r += p.red;
+        g += p.green;
+        b += p.blue;
+    }
+    auto average = [span](int32_t sum) { return static_cast<uint8_t>((sum + span / 2) / span); };
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = ArgbPixel(average(a), average(r), average(g), average(b));
+        const ArgbPixel& leaving = at(i - radius);
+        const ArgbPixel& entering = at(i + radius + 1);
+        a += entering.alpha - leaving.alpha;
+        r += entering.red - leaving.red;
+        g += entering.green - leaving.green;
+        b += entering.blue - leaving.blue;
+    }
+}
+
+}  // namespace
+
+HostImage BlurImage(const HostImage& image, int32_t radius)
+{
+    if (radius <= 0 || image.width <= 0 || image.height <= 0)
+        return image;
+    HostImage rows = image;
+    for (int32_t y = 0; y < image.height; ++y)
+        BlurLine(&image.At(0, y), image.width, 1, radius, &rows.At(0, y));
+    HostImage blurred = rows;
+    std::vector<ArgbPixel> column(static_cast<size_t>(image.height));
+    for (int32_t x = 0; x < image.width; ++x) {
+        BlurLine(&rows.At(x, 0), image.height, image.width, radius, column.data());
+        for (int32_t y = 0; y < image.height; ++y)
+            blurred.At(x, y) = column[static_cast<size_t>(y)];
+    }
+    return blurred;
+}
+
+HostImage TintImage(const HostImage& image, ArgbPixel tint)
+{
+    HostImage tinted = image;
+    auto scale = [](uint8_t c, uint8_t t) { return static_cast<uint8_t>((c * t + 127) / 255); };
+    for (ArgbPixel& p : tinted.pixels)
+        p = ArgbPixel(p.alpha, scale(p.red, tint.red), scale(p.green, tint.green), scale(p.blue, tint.blue));
+    return tinted;
 }

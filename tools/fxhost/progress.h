@@ -1,0 +1,40 @@
+#pragma once
+// The progress line of long renders, shown on a terminal's standard error.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The line's text: frames done of total, the share done, the time left (estimated from the frames
+// done so far; unknown before the first) and, while a frame renders, the module's progress calls
+// in it so far (steps < 0: no frame rendering).
+std::string FormatProgress(int32_t done, int32_t total, double elapsedSeconds, int32_t steps);
+
+class ProgressLine {
+public:
+    // shown false: draws nothing (standard error is not a terminal, or --quiet).
+    ProgressLine(bool shown, int32_t total, std::FILE* stream = stderr);
+    ~ProgressLine() { End(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // done frames are written.
+    void Frame(int32_t done);
+    // The module's progress call number steps inside the frame after done; redrawn at most ten
+    // times a second.
+    void Working(int32_t done, int32_t steps);
+    bool Shown() const { return shown_; }
+    // Ends the line, so messages after it start on a line of their own.
+    void End();
+
+private:
+    void Draw(const std::string& text);
+
+    bool shown_;
+    int32_t total_;
+    std::FILE* stream_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDraw_{};
+    size_t lastLength_ = 0;
+    bool drawn_ = false;
+};
