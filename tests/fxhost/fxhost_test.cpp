@@ -1,14 +1,20 @@
 // fxhost run as a program against the built module (FXHOST and FX_MODULE name them).
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmap_resources.h"
@@ -31,6 +37,20 @@ std::string ReadFile(const std::string& path)
 }
 
 bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(d))
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+extern "C" char** environ;
 
 std::string Quote(const std::string& text)
 {
@@ -82,6 +102,60 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // The command line of a run under a terminal (script's pseudo-terminal): standard error and
+    // output both go to it and from it to the returned text.
+    RunResult RunOnTerminal(const std::vector<std::string>& args)
+    {
+        std::string inner = Quote(fxhost_) + " --module " + Quote(module_);
+        for (const std::string& a : args)
+            inner += " " + Quote(a);
+        const std::string outPath = dir_ + "/terminal";
+        const std::string command = "FX_SETTINGS_FILE=" + Quote(settings_) + " script -qefc " + Quote(inner) +
+                                    " /dev/null </dev/null >" + Quote(outPath) + " 2>&1";
+        RunResult result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = ReadFile(outPath);
+        return result;
+    }
+
+    // Starts fxhost without waiting (standard output and error to files in the folder).
+    pid_t Start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> words = {fxhost_, "--module", module_};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        setenv("FX_SETTINGS_FILE", settings_.c_str(), 1);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, fxhost_.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        return pid;
+    }
+
+    HostImage Read(const std::string& name)
+    {
+        HostImage image;
+        std::string error;
+        EXPECT_TRUE(ReadPng(Path(name), &image, &error)) << error;
+        return image;
+    }
 
     // A 5 x 4 picture with opaque, half and fully transparent pixels of distinct colours.
     HostImage Picture() const
