@@ -2,10 +2,11 @@
 // move when it is reallocated unlocked, as a movable block may.
 #include "global_memory.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "shared/global_memory_counts.h"
 
 struct GlobalBlock {
     uint8_t* bytes;
@@ -15,32 +16,15 @@ struct GlobalBlock {
 
 namespace {
 
-std::mutex gMutex;  // guards the failure counters and every block's lock count
-int gFailNth = 0;
-bool gFailAll = false;
-bool gFailLocks = false;
-std::atomic<int> gLiveBlocks{0};
-
-// True when this allocation is to fail; counts it. Called with gMutex held.
-bool InjectFailure()
-{
-    if (gFailAll)
-        return true;
-    if (gFailNth > 0 && --gFailNth == 0)
-        return true;
-    return false;
-}
+std::mutex gMutex;  // guards every block's lock count
 
 }  // namespace
 
 GlobalHandle FxGlobalAlloc(uint32_t flags, uint32_t size)
 {
     (void)flags;  // every block is movable and zero-filled here
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        if (InjectFailure())
-            return nullptr;
-    }
+    if (globalmemory::AllocationFails())
+        return nullptr;
     auto* block = static_cast<GlobalBlock*>(std::malloc(sizeof(GlobalBlock)));
     if (!block)
         return nullptr;
@@ -51,7 +35,7 @@ GlobalHandle FxGlobalAlloc(uint32_t flags, uint32_t size)
     }
     block->size = size;
     block->lockCount = 0;
-    ++gLiveBlocks;
+    globalmemory::CountAllocated();
     return block;
 }
 
@@ -61,7 +45,7 @@ GlobalHandle FxGlobalReAlloc(GlobalHandle handle, uint32_t size, uint32_t flags)
     if (!handle)
         return nullptr;
     std::lock_guard<std::mutex> lock(gMutex);
-    if (InjectFailure())
+    if (globalmemory::AllocationFails())
         return nullptr;
     if (handle->lockCount > 0 && size > handle->size)
         return nullptr;  // a locked block cannot move, and growing it in place is not promised
@@ -86,7 +70,7 @@ void* FxGlobalLock(GlobalHandle handle)
     if (!handle)
         return nullptr;
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gFailLocks)
+    if (globalmemory::LockFails())
         return nullptr;
     ++handle->lockCount;
     return handle->bytes;
@@ -116,37 +100,6 @@ GlobalHandle FxGlobalFree(GlobalHandle handle)
         return nullptr;
     std::free(handle->bytes);
     std::free(handle);
-    --gLiveBlocks;
+    globalmemory::CountFreed();
     return nullptr;
-}
-
-void FxGlobalFailNthAllocation(int n)
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gFailNth = n > 0 ? n : 0;
-}
-
-void FxGlobalFailAllocations(bool on)
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gFailAll = on;
-}
-
-void FxGlobalFailLocks(bool on)
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gFailLocks = on;
-}
-
-void FxGlobalResetFailures()
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gFailNth = 0;
-    gFailAll = false;
-    gFailLocks = false;
-}
-
-int FxGlobalLiveBlocks()
-{
-    return gLiveBlocks.load();
 }

@@ -3,30 +3,19 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
+
+#include "shared/injected_failures.h"
 
 namespace {
 
-std::mutex gMutex;
-int gFailNth = 0;
-bool gFailAll = false;
+InjectedFailures gFailures;
 std::atomic<int> gLive{0};
-
-bool InjectFailure()
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (gFailAll)
-        return true;
-    if (gFailNth > 0 && --gFailNth == 0)
-        return true;
-    return false;
-}
 
 }  // namespace
 
 void* FxAllocate(std::size_t size)
 {
-    if (InjectFailure())
+    if (gFailures.Take())
         throw CMemoryException();
     void* block = std::malloc(size == 0 ? 1 : size);
     if (!block)
@@ -43,24 +32,9 @@ void FxFree(void* block) noexcept
     --gLive;
 }
 
-void FxAllocFailNth(int n)
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gFailNth = n > 0 ? n : 0;
-}
-
-void FxAllocFailAll(bool on)
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gFailAll = on;
-}
-
-void FxAllocResetFailures()
-{
-    std::lock_guard<std::mutex> lock(gMutex);
-    gFailNth = 0;
-    gFailAll = false;
-}
+void FxAllocFailNth(int n) { gFailures.FailNth(n); }
+void FxAllocFailAll(bool on) { gFailures.FailAll(on); }
+void FxAllocResetFailures() { gFailures.Reset(); }
 
 int FxAllocLiveBlocks()
 {

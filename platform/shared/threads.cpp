@@ -3,12 +3,13 @@
 
 #include <atomic>
 
+#include "shared/injected_failures.h"
 #include "shared/thread_counts.h"
 
 namespace {
 
 std::atomic<int> gProcessorOverride{0};
-std::atomic<int> gFailNthStart{0};
+InjectedFailures gFailedStarts;
 std::atomic<int> gThreadsStarted{0};
 std::atomic<int> gThreadsLive{0};
 
@@ -30,10 +31,7 @@ void SetProcessorCountForTesting(int n)
 
 bool threads::StartFailsForTesting()
 {
-    int n = gFailNthStart.load();
-    while (n > 0 && !gFailNthStart.compare_exchange_weak(n, n - 1)) {
-    }
-    return n == 1;
+    return gFailedStarts.Take();
 }
 
 void threads::CountStarted()
@@ -49,7 +47,7 @@ void threads::CountJoined()
 
 void FxThreadFailNthStart(int n)
 {
-    gFailNthStart.store(n > 0 ? n : 0);
+    gFailedStarts.FailNth(n);
 }
 
 int FxThreadsStarted()

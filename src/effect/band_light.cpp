@@ -21,15 +21,6 @@ namespace {
 // pi / 180 as a float32, the factor the light turns degrees into radians with.
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-// Luma of a gel pixel weighted by its alpha (0..65280).
-inline int64_t GelLuma(const ArgbPixel& p)
-{
-    uint32_t l = static_cast<uint32_t>(Luma(p));
-    if (p.alpha < 255)
-        l = (((p.alpha * l) >> 8) * 32897u) >> 15;
-    return l;
-}
-
 // T[i] + ((f x (T[i + 1] - T[i])) >> 8) with i = v >> 8, f = v & 255 (v >= 0).
 inline int32_t Interpolate(const int32_t* table, int32_t v)
 {

@@ -123,13 +123,7 @@ void WriteConeRow(const ArgbPixel* in, ArgbPixel* out, int32_t width, bool lit, 
 // ---------------------------------------------------------------------------------------------
 // Free functions
 
-uint32_t LumaOf(ArgbPixel p)
-{
-    uint32_t l = 77u * p.red + 150u * p.green + 29u * p.blue;
-    if (p.alpha < 255)
-        l = (((p.alpha * l) >> 8) * 32897u) >> 15;
-    return l;
-}
+uint32_t LumaOf(ArgbPixel p) { return GelLuma(p); }
 
 uint32_t FixedSqrt(uint32_t v)
 {

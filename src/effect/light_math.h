@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "image/pixel.h"
+#include "image/pixel_math.h"
+
 // Truncation toward zero into int32, saturating at the ends of the range; a NaN gives 0. The plain
 // conversion is undefined outside the range, and the light's set-up can reach it (huge xc, gelScale).
 inline int32_t TruncToInt32(long double v)
@@ -62,3 +65,13 @@ struct ExactDivider {
     // n < 2^30.
     uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>((n * multiplier) >> shift); }
 };
+
+// Luma of a gel pixel weighted by its alpha: 77 R + 150 G + 29 B (0..65280), and below alpha 255
+// (((alpha x L) >> 8) x 32897) >> 15, unsigned.
+inline uint32_t GelLuma(const ArgbPixel& p)
+{
+    uint32_t l = static_cast<uint32_t>(Luma(p));
+    if (p.alpha < 255)
+        l = (((p.alpha * l) >> 8) * 32897u) >> 15;
+    return l;
+}

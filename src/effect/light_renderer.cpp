@@ -277,15 +277,6 @@ void LightRenderer::ComputeIntensityRow(int32_t y, int32_t* intensities)
 
 namespace {
 
-// Luma of a gel pixel weighted by its alpha: 77 R + 150 G + 29 B (0..65280), and below alpha 255
-// (((alpha x L) >> 8) x 32897) >> 15, unsigned.
-inline uint32_t GelLuma(const ArgbPixel& p)
-{
-    uint32_t l = static_cast<uint32_t>(Luma(p));
-    if (p.alpha < 255)
-        l = (((p.alpha * l) >> 8) * 32897u) >> 15;
-    return l;
-}
 
 }  // namespace
 

@@ -293,7 +293,7 @@ TEST_F(FxhostTest, RenderDownSampledGivesTheSmallerFrame)
 struct BadUsage {
     std::vector<std::string> args;
     int status;
-    const char* message;
+    std::string message;
 };
 
 TEST_F(FxhostTest, BadUsageAndBadFilesAreRefusedWithoutOutput)
@@ -419,6 +419,278 @@ TEST_F(FxhostTest, BannersDrawEachBannerIntoTheWindow)
         }
         EXPECT_EQ(mismatches, 0) << b.name << ": the picture at the row's left, the rest erased";
     }
+}
+
+// An opaque grey strip 96 pixels wide: the vertical band (Direction 0) shows as its brightest columns.
+HostImage GreyStrip()
+{
+    HostImage image;
+    image.width = 96;
+    image.height = 4;
+    image.pixels.assign(96 * 4, ArgbPixel(255, 100, 100, 100));
+    return image;
+}
+
+// The middle of the columns that reach the row's highest red value (the band's centre line).
+double BrightestMiddle(const HostImage& image, int32_t y)
+{
+    int32_t best = -1, first = 0, last = 0;
+    for (int32_t x = 0; x < image.width; ++x) {
+        const int32_t v = image.At(x, y).red;
+        if (v > best) {
+            best = v;
+            first = last = x;
+        } else if (v == best) {
+            last = x;
+        }
+    }
+    return (first + last) / 2.0;
+}
+
+TEST_F(FxhostTest, SequenceOfTwentyFourFramesMovesTheBandWithTheKeyedCentre)
+{
+    const std::string in = WritePicture("strip.png", GreyStrip());
+    const RunResult r = Run({"render", "--input", in, "--frames", "0..23", "--output", Path("sweep_%04d.png"), "--set",
+                             "Direction=0", "--key", "Light Center@0=0,2", "--key", "Light Center@23=92,2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "no progress line when standard error is a file";
+    double previous = -1;
+    for (int32_t frame = 0; frame < 24; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "sweep_%04d.png", frame);
+        // One line per frame with the frame's time: frame F at F/30 s.
+        EXPECT_NE(r.out.find(Path(name) + " (96 x 4, time " + std::to_string(frame) + "/30 s)\n"), std::string::npos)
+            << r.out;
+        const HostImage image = Read(name);
+        ASSERT_EQ(image.width, 96);
+        const double middle = BrightestMiddle(image, 1);
+        // The centre runs linearly from x 0 to x 92: 4 pixels a frame. Near the edges the band is cut
+        // off, so its middle is only checked where all of it lies inside.
+        if (frame >= 4 && frame <= 19) {
+            EXPECT_NEAR(middle, 4.0 * frame, 1.0) << "frame " << frame;
+        }
+        EXPECT_GE(middle, previous) << "frame " << frame << ": the band never moves back";
+        previous = middle;
+    }
+    EXPECT_FALSE(FileExists(Path("sweep_0024.png")));
+    int written = 0;
+    for (const std::string& name : FilesIn(dir_))
+        written += name.rfind("sweep_", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(written, 24);
+}
+
+TEST_F(FxhostTest, CheckBoxKeysHoldUntilTheNextKey)
+{
+    // Intensity 0 leaves the picture as it is; View Selectrix on, with no mask made and the whole
+    // frame as the region, shows every pixel chosen: white.
+    const HostImage picture = Picture();
+    const std::string in = WritePicture("in.png", picture);
+    const RunResult r = Run({"render", "--input", in, "--frames", "0..3", "--output", Path("f%d.png"), "--set",
+                             "Intensity=0", "--set", "Make Mask From=None", "--set", "Region of Interest=All",
+                             "--key", "View Selectrix@0=off", "--key", "View Selectrix@2=on"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<ArgbPixel> white(20, ArgbPixel(255, 255, 255, 255));
+    EXPECT_EQ(Read("f0.png").pixels, picture.pixels);
+    EXPECT_EQ(Read("f1.png").pixels, picture.pixels) << "off holds until the key at frame 2";
+    EXPECT_EQ(Read("f2.png").pixels, white);
+    EXPECT_EQ(Read("f3.png").pixels, white) << "after the last key it holds";
+}
+
+TEST_F(FxhostTest, ProgressLineOnlyOnATerminalAndNotWithQuiet)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script command for a pseudo-terminal; ProgressText covers the line's text";
+    const std::string in = WritePicture("in.png", Picture());
+    const std::vector<std::string> args = {"render", "--input", in, "--frames", "0..2", "--output", Path("p%d.png")};
+    const RunResult shown = RunOnTerminal(args);
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\r3/3 frames done (100%), "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\r1/3 frames done (33%), "), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("p0.png ("), std::string::npos) << "the line replaces the per-frame lines";
+
+    std::vector<std::string> quiet = args;
+    quiet.push_back("--quiet");
+    const RunResult silent = RunOnTerminal(quiet);
+    ASSERT_EQ(silent.status, 0) << silent.out;
+    EXPECT_EQ(silent.out.find("frames done"), std::string::npos) << silent.out;
+    EXPECT_NE(silent.out.find("p2.png (5 x 4, time 2/30 s)"), std::string::npos) << silent.out;
+
+    const RunResult redirected = Run(args);
+    ASSERT_EQ(redirected.status, 0);
+    EXPECT_EQ(redirected.err, "");
+    EXPECT_NE(redirected.out.find("p1.png (5 x 4, time 1/30 s)"), std::string::npos) << redirected.out;
+}
+
+TEST_F(FxhostTest, InterruptAbandonsTheFrameInProgressAndLeavesNoPartialFile)
+{
+    // A long sequence: 24 full-size frames of the sample with edge lighting.
+    const pid_t pid = Start({"render", "--frames", "0..23", "--output", Path("long_%04d.png"), "--set",
+                             "Edge Intensity=300", "--set", "Edges from=Luma", "--set", "Edge Pre Blur=20"});
+    ASSERT_GT(pid, 0);
+    // Interrupt once the first frame is written, while the next one renders.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!FileExists(Path("long_0000.png")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 130);
+    const std::string err = ReadFile(Path("stderr"));
+    EXPECT_NE(err.find("fxhost render: interrupted"), std::string::npos) << err;
+
+    int frames = 0;
+    for (const std::string& name : FilesIn(dir_)) {
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << "temporary file left: " << name;
+        if (name.rfind("long_", 0) != 0)
+            continue;
+        ++frames;
+        const HostImage frame = Read(name);
+        EXPECT_EQ(frame.width, 1280) << name << " is whole";
+    }
+    EXPECT_GE(frames, 1);
+    EXPECT_LT(frames, 24) << "stopped before the end";
+    // The frame named as not written (or not begun) is missing; those before it are all there.
+    const size_t at = err.find("frame ");
+    ASSERT_NE(at, std::string::npos) << err;
+    const int stopped = std::atoi(err.c_str() + at + 6);
+    EXPECT_EQ(stopped, frames) << err;
+    char name[32];
+    std::snprintf(name, sizeof(name), "long_%04d.png", stopped);
+    EXPECT_FALSE(FileExists(Path(name))) << err;
+}
+
+TEST_F(FxhostTest, BadFilesNameTheFileAndTheReason)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    const std::string truncated = ReadFile(in).substr(0, 40);
+    std::ofstream(Path("truncated.png"), std::ios::binary) << truncated;
+    const std::string out = Path("out.png");
+    const BadUsage cases[] = {
+        {{"render", "--input", Path("missing.png"), "--output", out}, 1, "missing.png: No such file or directory"},
+        {{"render", "--input", Path("truncated.png"), "--output", out}, 1, "cannot read " + Path("truncated.png")},
+        {{"render", "--input", in, "--output", out, "--layer", "Gel/Matte Layer=" + Path("nogel.png")},
+         1, "nogel.png: No such file or directory"},
+        {{"render", "--input", in, "--output", Path("no/such/folder/out.png")}, 1,
+         "cannot write " + Path("no/such/folder/out.png") + ": No such file or directory"},
+        {{"params", "--input", Path("truncated.png")}, 1, "cannot read"},
+    };
+    for (const BadUsage& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(FileExists(out));
+    }
+    for (const std::string& name : FilesIn(dir_))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(FxhostTest, BadValuesNameTheParameterAndWhatItTakes)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    const std::string out = Path("out.png");
+    auto render = [&](const std::string& option, const std::string& value) {
+        return Run({"render", "--input", in, "--frames", "0..1", "--output", Path("o%d.png"), option, value});
+    };
+    const struct {
+        std::string option, value, message;
+    } cases[] = {
+        {"--set", "Edge Intensity=501", "\"Edge Intensity\" takes 0 to 500, not 501"},
+        {"--set", "Apply Mix=-1", "\"Apply Mix\" takes 0 to 100, not -1"},
+        {"--key", "Intensity@1=2001", "\"Intensity\" takes 0 to 2000, not 2001"},
+        {"--key", "Light Centre@1=1,1", "no parameter \"Light Centre\" (nearest: \"Light Center\""},
+        {"--set", "apply mode=Screen", "nearest: \"Apply Mode\""},
+        {"--key", "Light Color@1=red", "\"Light Color\" takes a colour \"#rrggbb\" or \"r,g,b\""},
+        {"--key", "Apply Mode@1=24", "\"Apply Mode\" has no item \"24\""},
+        {"--set", "Light Center=1", "\"Light Center\" takes a position \"x,y\" in pixels"},
+        {"--set", "Gel/Matte Layer=gel.png", "is a layer: choose it with --layer"},
+        {"--key", "Intensity@x=5", "--key takes \"NAME@FRAME=VALUE\""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = render(c.option, c.value);
+        EXPECT_EQ(r.status, 2) << c.value;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.value << ": " << r.err;
+        EXPECT_FALSE(FileExists(Path("o0.png")) || FileExists(Path("o1.png"))) << "nothing written after " << c.value;
+    }
+    const RunResult frames = Run({"render", "--frames", "5..2", "--output", Path("o%d.png")});
+    EXPECT_EQ(frames.status, 2);
+    EXPECT_NE(frames.err.find("--frames takes A..B with 0 <= A <= B, not \"5..2\""), std::string::npos) << frames.err;
+}
+
+TEST_F(FxhostTest, ParamsShowEachDefaultInTheFormSetTakesAndRenderAcceptsThemAll)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    const RunResult sample = Run({"params"});
+    ASSERT_EQ(sample.status, 0) << sample.err;
+    EXPECT_NE(sample.out.find("--set \"Light Center=640,360\""), std::string::npos) << "50% of 1280 x 720";
+    EXPECT_NE(sample.out.find("--set \"Apply Mode=Add\""), std::string::npos);
+    EXPECT_NE(sample.out.find("--set \"Light Color=#ffffff\""), std::string::npos);
+    EXPECT_NE(sample.out.find("--set \"View Selectrix=off\""), std::string::npos);
+    EXPECT_NE(sample.out.find("--layer \"Gel/Matte Layer=FILE.png\""), std::string::npos);
+
+    const RunResult small = Run({"params", "--input", in});
+    ASSERT_EQ(small.status, 0) << small.err;
+    EXPECT_NE(small.out.find("--set \"Light Center=2.5,2\""), std::string::npos) << "50% of 5 x 4: " << small.out;
+    EXPECT_NE(small.out.find("--set \"Region Bot-Right=5,4\""), std::string::npos);
+
+    // Every default, given back as --set, is accepted.
+    std::vector<std::string> args = {"render", "--input", in, "--output", Path("out.png")};
+    int sets = 0;
+    for (size_t at = small.out.find("--set \""); at != std::string::npos; at = small.out.find("--set \"", at + 1)) {
+        const size_t start = at + 7, end = small.out.find('"', start);
+        args.push_back("--set");
+        args.push_back(small.out.substr(start, end - start));
+        ++sets;
+    }
+    EXPECT_EQ(sets, 29) << "34 less two banners, two layers and the input";
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(FxhostTest, RenderHelpGivesAnExampleForEveryOption)
+{
+    const RunResult r = Run({"render", "--help"});
+    ASSERT_EQ(r.status, 0);
+    for (const char* option : {"--input", "--output", "--set", "--layer", "--downsample", "--quality", "--time",
+                               "--frames", "--key"})
+        EXPECT_NE(r.out.find(std::string("(") + option + " "), std::string::npos) << option << " has no example";
+    EXPECT_NE(r.out.find("(--quiet)"), std::string::npos);
+}
+
+TEST_F(FxhostTest, TimeOptionAndGelCheckoutsUseTheFramesTime)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    // A gel layer makes the module check a layer out at the frame's time; the host warns otherwise.
+    const RunResult one = Run({"render", "--input", in, "--output", Path("t.png"), "--time", "1.5", "--layer",
+                               "Gel/Matte Layer=" + in, "--set", "Gel/Matte=Gel"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("t.png (5 x 4, time 45/30 s)"), std::string::npos) << one.out;
+    EXPECT_EQ(one.err, "");
+    const RunResult seq = Run({"render", "--input", in, "--frames", "7..8", "--output", Path("t%d.png"), "--layer",
+                               "Gel/Matte Layer=" + in, "--set", "Gel/Matte=Gel"});
+    ASSERT_EQ(seq.status, 0) << seq.err;
+    EXPECT_NE(seq.out.find("t8.png (5 x 4, time 8/30 s)"), std::string::npos) << seq.out;
+    EXPECT_EQ(seq.err, "") << "no checkout at another time";
+}
+
+TEST_F(FxhostTest, SampleGelCopiesAreBlurredAndTinted)
+{
+    ASSERT_EQ(Run({"sample", "--output", Path("plain.png")}).status, 0);
+    const RunResult r = Run({"sample", "--output", Path("dark.png"), "--tint", "0,0,0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const HostImage plain = Read("plain.png"), dark = Read("dark.png");
+    ASSERT_EQ(dark.pixels.size(), plain.pixels.size());
+    int wrong = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i)
+        wrong += dark.pixels[i] == ArgbPixel(plain.pixels[i].alpha, 0, 0, 0) ? 0 : 1;
+    EXPECT_EQ(wrong, 0) << "a black tint keeps only the alpha";
+    ASSERT_EQ(Run({"sample", "--output", Path("soft.png"), "--blur", "2"}).status, 0);
+    // The top-left corner lies in the transparent ground, 40 pixels from the plate: blurring keeps it.
+    EXPECT_EQ(Read("soft.png").At(0, 0), ArgbPixel(0, 0, 0, 0));
+    EXPECT_NE(Read("soft.png").pixels, plain.pixels);
+    const RunResult bad = Run({"sample", "--output", Path("x.png"), "--blur", "201"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--blur takes a radius of 0 to 200 pixels"), std::string::npos) << bad.err;
 }
 
 }  // namespace
