@@ -1,7 +1,7 @@
 // Modal dialogs answered by a script that the host installs.
 #include "dialog.h"
 
-#include <mutex>
+#include <cstddef>
 
 #include "message_box.h"
 #include "module_resources.h"
@@ -22,20 +22,9 @@ intptr_t CDialog::DoModal()
     }
     UpdateData(false);
 
-    dialogs::DialogBook& book = dialogs::TheDialogBook();
     DialogAnswer answer;
     answer.cancel = true;
-    {
-        std::lock_guard<std::mutex> lock(book.mutex);
-        book.lastShown.templateId = templateId_;
-        book.lastShown.caption = dialog->caption ? dialog->caption : "";
-        book.lastShown.texts = texts_;
-        book.lastShown.checks = checks_;
-        ++book.lastShown.timesShown;
-        const auto found = book.answers.find(templateId_);
-        if (found != book.answers.end())
-            answer = found->second;
-    }
+    dialogs::RecordShown(templateId_, dialog->caption ? dialog->caption : "", texts_, checks_, &answer);
 
     for (const auto& [id, state] : answer.checks) {
         if (checks_.count(id))
@@ -44,10 +33,7 @@ intptr_t CDialog::DoModal()
     intptr_t result = kIdCancel;
     if (!answer.cancel && UpdateData(true))
         result = kIdOk;
-    {
-        std::lock_guard<std::mutex> lock(book.mutex);
-        book.lastShown.result = result;
-    }
+    dialogs::RecordResult(result);
     return result;
 }
 

@@ -7,13 +7,13 @@
 
 bool FxMessageBeep(uint32_t type)
 {
-    alerts::Recorded({AlertRecord::Kind::Beep, type, {}, {}});
+    alerts::RecordedBeep(type);
     return true;
 }
 
 int FxMessageBox(const char* text, const char* caption, uint32_t style)
 {
-    if (alerts::Recorded({AlertRecord::Kind::Box, style, text ? text : "", caption ? caption : ""}))
+    if (alerts::RecordedBox(text, caption, style))
         return kIdOk;
     std::fprintf(stderr, "alert: %s: %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);

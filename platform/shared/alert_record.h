@@ -1,11 +1,12 @@
 #pragma once
 // What both builds' alerts share: the record that tests turn on with FxRecordAlerts.
-#include "message_box.h"
+#include <cstdint>
 
 namespace alerts {
 
-// Adds the alert to the record and answers true while recording is on; false otherwise, when the
-// caller shows the alert itself.
-bool Recorded(AlertRecord alert);
+// While recording is on, these add the alert to the record and answer true; otherwise they answer
+// false and the caller shows the alert itself. Null texts are recorded as empty.
+bool RecordedBeep(uint32_t type);
+bool RecordedBox(const char* text, const char* caption, uint32_t style);
 
 }  // namespace alerts

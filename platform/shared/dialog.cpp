@@ -2,12 +2,49 @@
 // exchange, and the host's answers (DoModal, SetControlText and SetCheck are each build's own).
 #include "dialog.h"
 
+#include <mutex>
+
 #include "shared/dialog_book.h"
 
-dialogs::DialogBook& dialogs::TheDialogBook()
+namespace {
+
+std::mutex gMutex;  // guards the two below
+std::map<uint16_t, DialogAnswer> gAnswers;
+DialogShown gLastShown;
+
+}  // namespace
+
+bool dialogs::RecordShown(uint16_t templateId, const std::string& caption, const std::map<int, std::string>& texts,
+                          const std::map<int, int>& checks, DialogAnswer* answer)
 {
-    static DialogBook book;
-    return book;
+    std::lock_guard<std::mutex> lock(gMutex);
+    gLastShown.templateId = templateId;
+    gLastShown.caption = caption;
+    gLastShown.texts = texts;
+    gLastShown.checks = checks;
+    ++gLastShown.timesShown;
+    const auto found = gAnswers.find(templateId);
+    if (found == gAnswers.end())
+        return false;
+    if (answer)
+        *answer = found->second;
+    return true;
+}
+
+void dialogs::RecordResult(intptr_t result)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gLastShown.result = result;
+}
+
+bool dialogs::FindAnswer(uint16_t templateId, DialogAnswer* answer)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    const auto found = gAnswers.find(templateId);
+    if (found == gAnswers.end())
+        return false;
+    *answer = found->second;
+    return true;
 }
 
 CDialog::CDialog(uint16_t templateId, CWnd* parent) : templateId_(templateId)
@@ -60,21 +97,18 @@ void DDX_Check(CDataExchange* dx, int controlId, int32_t& value)
 
 void FxSetDialogAnswer(uint16_t templateId, const DialogAnswer& answer)
 {
-    dialogs::DialogBook& book = dialogs::TheDialogBook();
-    std::lock_guard<std::mutex> lock(book.mutex);
-    book.answers[templateId] = answer;
+    std::lock_guard<std::mutex> lock(gMutex);
+    gAnswers[templateId] = answer;
 }
 
 void FxClearDialogAnswers()
 {
-    dialogs::DialogBook& book = dialogs::TheDialogBook();
-    std::lock_guard<std::mutex> lock(book.mutex);
-    book.answers.clear();
+    std::lock_guard<std::mutex> lock(gMutex);
+    gAnswers.clear();
 }
 
 DialogShown FxLastDialogShown()
 {
-    dialogs::DialogBook& book = dialogs::TheDialogBook();
-    std::lock_guard<std::mutex> lock(book.mutex);
-    return book.lastShown;
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gLastShown;
 }

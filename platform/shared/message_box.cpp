@@ -12,15 +12,25 @@ std::mutex gMutex;
 bool gRecording = false;
 std::vector<AlertRecord> gRecord;
 
-}  // namespace
-
-bool alerts::Recorded(AlertRecord alert)
+bool Recorded(AlertRecord alert)
 {
     std::lock_guard<std::mutex> lock(gMutex);
     if (!gRecording)
         return false;
     gRecord.push_back(std::move(alert));
     return true;
+}
+
+}  // namespace
+
+bool alerts::RecordedBeep(uint32_t type)
+{
+    return Recorded({AlertRecord::Kind::Beep, type, {}, {}});
+}
+
+bool alerts::RecordedBox(const char* text, const char* caption, uint32_t style)
+{
+    return Recorded({AlertRecord::Kind::Box, style, text ? text : "", caption ? caption : ""});
 }
 
 void FxRecordAlerts(bool on)

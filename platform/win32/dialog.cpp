@@ -7,7 +7,6 @@
 #include "dialog.h"
 
 #include <functional>
-#include <mutex>
 
 #include "message_box.h"
 #include "shared/dialog_book.h"
@@ -68,32 +67,15 @@ void RecordShown(const RunningDialog& running, HWND window)
     DialogShown shown;
     shown.caption = WindowText(window);
     ReadControls(window, &shown.texts, &shown.checks);
-    bool answered = false;
-    {
-        dialogs::DialogBook& book = dialogs::TheDialogBook();
-        std::lock_guard<std::mutex> lock(book.mutex);
-        book.lastShown.templateId = running.templateId;
-        book.lastShown.caption = shown.caption;
-        book.lastShown.texts = shown.texts;
-        book.lastShown.checks = shown.checks;
-        ++book.lastShown.timesShown;
-        answered = book.answers.count(running.templateId) != 0;
-    }
-    if (answered)
+    if (dialogs::RecordShown(running.templateId, shown.caption, shown.texts, shown.checks, nullptr))
         PostMessageA(window, kApplyAnswer, 0, 0);
 }
 
 void ApplyAnswer(const RunningDialog& running, HWND window)
 {
     DialogAnswer answer;
-    {
-        dialogs::DialogBook& book = dialogs::TheDialogBook();
-        std::lock_guard<std::mutex> lock(book.mutex);
-        const auto found = book.answers.find(running.templateId);
-        if (found == book.answers.end())
-            return;
-        answer = found->second;
-    }
+    if (!dialogs::FindAnswer(running.templateId, &answer))
+        return;
     for (const auto& [id, state] : answer.checks) {
         HWND control = GetDlgItem(window, id);
         if (control != nullptr && IsCheckBox(control))
@@ -162,11 +144,7 @@ intptr_t CDialog::DoModal()
     const INT_PTR result = DialogBoxParamA(module, MAKEINTRESOURCEA(templateId_), nullptr, DialogProcedure,
                                            reinterpret_cast<LPARAM>(&running));
     tRunning.erase(this);
-    {
-        dialogs::DialogBook& book = dialogs::TheDialogBook();
-        std::lock_guard<std::mutex> lock(book.mutex);
-        book.lastShown.result = result;
-    }
+    dialogs::RecordResult(result);
     return result;
 }
 

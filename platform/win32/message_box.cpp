@@ -6,7 +6,7 @@
 
 bool FxMessageBeep(uint32_t type)
 {
-    if (alerts::Recorded({AlertRecord::Kind::Beep, type, {}, {}}))
+    if (alerts::RecordedBeep(type))
         return true;
     MessageBeep(type);
     return true;
@@ -14,7 +14,7 @@ bool FxMessageBeep(uint32_t type)
 
 int FxMessageBox(const char* text, const char* caption, uint32_t style)
 {
-    if (alerts::Recorded({AlertRecord::Kind::Box, style, text ? text : "", caption ? caption : ""}))
+    if (alerts::RecordedBox(text, caption, style))
         return kIdOk;
     // Modal and owned by no window; the task-modal flag keeps it in front of the host's windows.
     return MessageBoxA(nullptr, text ? text : "", caption ? caption : "", style | MB_TASKMODAL);

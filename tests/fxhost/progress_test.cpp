@@ -28,11 +28,11 @@ TEST(ProgressText, FramesDoneShareAndTimeLeft)
         EXPECT_EQ(FormatProgress(c.done, c.total, c.elapsed, c.steps), c.expected);
 }
 
-std::string Drawn(bool shown)
+std::string Drawn(bool shown, std::chrono::milliseconds delay = std::chrono::milliseconds(0))
 {
     std::FILE* file = std::tmpfile();
     {
-        ProgressLine line(shown, 24, file);
+        ProgressLine line(shown, 24, file, delay);
         line.Working(0, 1);
         line.Frame(1);
     }
@@ -56,5 +56,11 @@ TEST(ProgressLineDrawing, RedrawsOneLineBlankingTheLongerTextAndEndsIt)
 }
 
 TEST(ProgressLineDrawing, DrawsNothingWhenNotShown) { EXPECT_EQ(Drawn(false), ""); }
+
+TEST(ProgressLineDrawing, QuickWorkInsideAFrameShowsNoLineButFramesDo)
+{
+    EXPECT_EQ(Drawn(true, std::chrono::seconds(60)).rfind("\r1/24 frames done (4%), ", 0), 0u)
+        << "the frame's own progress waits for the delay; a finished frame is drawn";
+}
 
 }  // namespace

@@ -99,19 +99,25 @@ const char kRenderHelp[] =
     "  --key NAME@F=VALUE   a key of a parameter at frame F, in the --set form; numbers, angles,\n"
     "                       points and colours run linearly between keys, popups and check boxes\n"
     "                       hold until the next key; --set values hold where no key is given\n"
-    "                       (--key \"Light Center@0=0,360\" --key \"Light Center@23=1280,360\")\n"
+    "                       (--key \"Light Center@0=640,0\" --key \"Light Center@23=640,720\"\n"
+    "                       sweeps the default, level band down the sample; a band does not\n"
+    "                       move when its centre slides along it, so a sweep from left to\n"
+    "                       right needs an upright band: --set \"Direction=0\" with\n"
+    "                       --key \"Light Center@0=0,360\" --key \"Light Center@23=1280,360\")\n"
     "  --quiet              no progress line (--quiet); it is shown only when standard error\n"
     "                       is a terminal\n\n"
-    "Each file is written beside its name and renamed into place, so no partial file is left.\n"
-    "Ctrl-C stops the render: the frame in progress is abandoned and not written, and the exit\n"
-    "status is 130. Exit status 1: the module or a file failed; 2: bad usage or value.\n";
+    "Each file is written to a temporary file beside it and renamed into place, so no partial\n"
+    "file is left. "
+    "Ctrl-C stops the render: the frame in progress is abandoned and not\n"
+    "written, and the exit status is 130. Exit status 1: the module or a file failed; 2: bad\n"
+    "usage or value.\n";
 const char kSampleHelp[] =
     "usage: fxhost sample --output FILE.png [--blur R] [--tint COLOUR]\n\n"
     "Writes the built-in 1280 x 720 sample picture (the input of a render without --input),\n"
     "or a copy of it made for a gel or matte layer:\n\n"
     "  --output FILE.png  the picture (--output sample.png)\n"
     "  --blur R           box-blurred, R pixels each way, 0 to 200 (--blur 24)\n"
-    "  --tint COLOUR      colours multiplied by #rrggbb or r,g,b (--tint #40c0ff)\n";
+    "  --tint COLOUR      colours multiplied by #rrggbb or r,g,b (--tint '#40c0ff')\n";
 const char kBannersHelp[] =
     "usage: fxhost banners --output DIR\n\nSends the draw event for each banner parameter to an effect-controls\n"
     "window and writes what was drawn as DIR/banner_INDEX.png.\n";

@@ -26,8 +26,8 @@ std::string FormatProgress(int32_t done, int32_t total, double elapsedSeconds, i
     return text;
 }
 
-ProgressLine::ProgressLine(bool shown, int32_t total, std::FILE* stream)
-    : shown_(shown), total_(total), stream_(stream), start_(std::chrono::steady_clock::now())
+ProgressLine::ProgressLine(bool shown, int32_t total, std::FILE* stream, std::chrono::milliseconds delay)
+    : shown_(shown), total_(total), stream_(stream), start_(std::chrono::steady_clock::now()), delay_(delay)
 {
 }
 
@@ -55,7 +55,7 @@ void ProgressLine::Working(int32_t done, int32_t steps)
     if (!shown_)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100))
+    if (now - start_ < delay_ || (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)))
         return;
     Draw(FormatProgress(done, total_, std::chrono::duration<double>(now - start_).count(), steps));
 }

@@ -12,8 +12,10 @@ std::string FormatProgress(int32_t done, int32_t total, double elapsedSeconds, i
 
 class ProgressLine {
 public:
-    // shown false: draws nothing (standard error is not a terminal, or --quiet).
-    ProgressLine(bool shown, int32_t total, std::FILE* stream = stderr);
+    // shown false: draws nothing (standard error is not a terminal, or --quiet). A frame's own
+    // progress is drawn only once the work has taken delay, so quick renders show no line.
+    ProgressLine(bool shown, int32_t total, std::FILE* stream = stderr,
+                 std::chrono::milliseconds delay = std::chrono::milliseconds(500));
     ~ProgressLine() { End(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -21,7 +23,7 @@ public:
     // done frames are written.
     void Frame(int32_t done);
     // The module's progress call number steps inside the frame after done; redrawn at most ten
-    // times a second.
+    // times a second, and not before delay has passed.
     void Working(int32_t done, int32_t steps);
     bool Shown() const { return shown_; }
     // Ends the line, so messages after it start on a line of their own.
@@ -34,6 +36,7 @@ private:
     int32_t total_;
     std::FILE* stream_;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::milliseconds delay_;
     std::chrono::steady_clock::time_point lastDraw_{};
     size_t lastLength_ = 0;
     bool drawn_ = false;
