@@ -94,6 +94,19 @@ std::string Describe(const Scene& s)
 // ---------------------------------------------------------------------------------------------
 // The model. Every value is computed where it is used, from the settings.
 
+// Values stored in float32 or double fields go through memory, so that an x87 build does not keep
+// them at extended precision in a register.
+float F32(long double v)
+{
+    volatile float f = static_cast<float>(v);
+    return f;
+}
+double F64(long double v)
+{
+    volatile double d = static_cast<double>(v);
+    return d;
+}
+
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }  // every conversion truncates toward zero
 int32_t Toward(int32_t a, int32_t b, int32_t k) { return a + (((b - a) * k) >> 8); }  // arithmetic shift
 
@@ -103,7 +116,7 @@ long double Spline(float x)
     static const int32_t kKnots[11] = {0, 0, 16, 50, 93, 140, 185, 222, 246, 255, 255};
     float knots[11];
     for (int i = 0; i < 11; ++i)
-        knots[i] = static_cast<float>(kKnots[i] / 255.0);
+        knots[i] = F32(kKnots[i] / 255.0);
     const int32_t m = 8;
     if (std::signbit(x) && x != 0.0f)
         x = 0.0f;
@@ -134,12 +147,12 @@ int32_t SplineValue(float t)
 int32_t ShapeCurve(float shape, double t)
 {
     if (shape < 0.25f) {
-        const double a = 4.0 * shape;
-        const double b = 1.0 - a;
-        return Trunc(SplineValue(static_cast<float>(t)) * b + Trunc(t * 65536) * a);
+        const double a = F64(4.0 * shape);
+        const double b = F64(1.0 - a);
+        return Trunc(SplineValue(F32(t)) * b + Trunc(t * 65536) * a);
     }
-    const double u = shape - 0.25;
-    const double e = (3 * u * 4.0 / 3.0 + 1) + (12 * u * u) * 4.0 / 3.0;
+    const double u = F64(shape - 0.25);
+    const double e = F64((3 * u * 4.0 / 3.0 + 1) + (12 * u * u) * 4.0 / 3.0);
     return Trunc(std::pow(t, e) * 65536);
 }
 
@@ -151,7 +164,7 @@ struct ModelLight {
     int32_t falloffLength = 0, falloffCount = 0;
     std::vector<int32_t> shapeTable, falloffTable;
     int32_t intensity = 0, ambientFactor = 256, mode = 0;
-    bool ambientInUse = false, mixedPath = false, shadow = false;
+    bool ambientInUse = false, mixedPath = false, shadow = false, nothingToLight = false;
     float mix = 256.0f;
     ArgbPixel light;
 
@@ -162,28 +175,28 @@ struct ModelLight {
     {
         using LD = long double;
         const float frame = static_cast<float>(width);
-        centerX = static_cast<float>(fractionX * LD{frame});
-        centerY = static_cast<float>(fractionY * LD{static_cast<float>(height)});
+        centerX = F32(fractionX * LD{frame});
+        centerY = F32(fractionY * LD{static_cast<float>(height)});
         const float direction = static_cast<float>(s.direction);
-        cone = static_cast<float>(LD{static_cast<float>(s.coneWidth)} * frame * 0.5L / frame);
-        const float centerFraction = static_cast<float>(s.centerPercent * LD{0.01});
-        shape = static_cast<float>(s.shape * LD{0.01});
-        const float radians = static_cast<float>(LD{direction} * 0.017453292f);
-        sinDir = static_cast<float>(std::sin(LD{radians}));
-        cosDir = static_cast<float>(std::cos(LD{radians}));
-        float inner = static_cast<float>(LD{cone} * centerFraction);
+        cone = F32(LD{static_cast<float>(s.coneWidth)} * frame * 0.5L / frame);
+        const float centerFraction = F32(s.centerPercent * LD{0.01});
+        shape = F32(s.shape * LD{0.01});
+        const float radians = F32(LD{direction} * 0.017453292f);
+        sinDir = F32(std::sin(LD{radians}));
+        cosDir = F32(std::cos(LD{radians}));
+        float inner = F32(LD{cone} * centerFraction);
         if (LD{cone} - inner < 2.0L)
-            inner = static_cast<float>(std::max(LD{cone} - 2.0L, 0.0L));
+            inner = F32(std::max(LD{cone} - 2.0L, 0.0L));
         inner256 = Trunc(static_cast<double>(256.0L * inner));
         outer256 = Trunc(static_cast<double>(256.0L * cone));
         soft256 = outer256 - inner256;
         if (!s.highQuality) {
-            centerX = static_cast<float>(centerX - 0.5L);
-            centerY = static_cast<float>(centerY - 0.5L);
+            centerX = F32(centerX - 0.5L);
+            centerY = F32(centerY - 0.5L);
         }
         if (s.falloff < 100) {
             const double f = static_cast<float>(s.falloff);
-            const double length = 1 + width * (f * f + f) / 640;
+            const double length = F64(1 + width * (f * f + f) / 640);
             if (length < 8388608.0) {
                 falloffLength = Trunc(256 * length);
                 falloffOn = true;
@@ -199,23 +212,24 @@ struct ModelLight {
         }
         shapeTable.resize(1026);
         for (int32_t i = 0; i <= 1024; ++i)
-            shapeTable[i] = ShapeCurve(shape, static_cast<float>(i * (1.0f / 1024)));
+            shapeTable[i] = ShapeCurve(shape, F32(i * (1.0f / 1024)));
         shapeTable[1025] = shapeTable[1024];
         if (falloffOn) {
             falloffTable.resize(falloffCount + 2);
             for (int32_t i = 0; i <= falloffCount; ++i) {
-                const double t = (falloffLength - 256.0 * i) / falloffLength;
+                const double t = F64((falloffLength - 256.0 * i) / falloffLength);
                 falloffTable[i] = t <= 0.0 ? 0 : (t >= 1.0 ? 65536 : ShapeCurve(shape, t));
             }
             falloffTable[falloffCount + 1] = falloffTable[falloffCount];
         }
 
-        const float intensityValue = static_cast<float>(s.intensity * 2.56);
+        const float intensityValue = F32(s.intensity * 2.56);
         const float ambient = static_cast<float>(s.ambient);
         intensity = Trunc(intensityValue);
         ambientFactor = Trunc(2.56 * ambient);
         ambientInUse = ambient != 100.0f;
-        mix = static_cast<float>(s.mix * 2.56);
+        nothingToLight = intensityValue == 0.0f && !ambientInUse;  // no edge light in these scenes
+        mix = F32(s.mix * 2.56);
         mode = s.mode;
         if (mix == 0.0f)
             mode = 0;
@@ -257,7 +271,7 @@ struct ModelLight {
     int32_t Intensity(int32_t x, int32_t y) const
     {
         using LD = long double;
-        const float dy = static_cast<float>(LD{static_cast<float>(y)} - centerY);
+        const float dy = F32(LD{static_cast<float>(y)} - centerY);
         const LD dx = LD{static_cast<float>(x)} - centerX;
         const int32_t a = static_cast<int32_t>((cosDir * LD{dy}) * 256);
         const int32_t b = static_cast<int32_t>((sinDir * LD{dy}) * 256);
@@ -442,11 +456,13 @@ struct ModelLight {
 
     ArgbPixel Pixel(const HostImage& input, int32_t x, int32_t y, int32_t* intensityOut) const
     {
+        *intensityOut = -1;
+        if (nothingToLight)
+            return input.At(x, y);  // the render copies the input instead of building the light
         int32_t start, end;
         bool lit;
         Span(y, &start, &end, &lit);
         const ArgbPixel s = input.At(x, y);
-        *intensityOut = -1;
         if (!lit || x < start || x >= end)
             return OutsidePixel(s, lit);
         const int32_t i = Intensity(x, y);
@@ -545,7 +561,7 @@ protected:
                 center = def.get();
         auto fraction = [](int32_t percent16, int32_t extent) {
             const double pixels16 = std::nearbyint(static_cast<double>(percent16) * extent / 100.0);
-            return static_cast<float>(pixels16 / 65536.0 / extent);
+            return F32(pixels16 / 65536.0 / extent);
         };
         const ModelLight model(s, fraction(center->u.td.x_value, kWidth), fraction(center->u.td.y_value, kHeight));
         int32_t differ = 0;
@@ -610,7 +626,7 @@ TEST(BandLightModelCurve, ShapeCurveGivesTheWorkedValues)
 
 TEST_F(BandLightModel, PlainBandMatchesTheModel)
 {
-    CompareAllModes(Scene{}, {0, 30, 45, 90, 135, 180, 270, 360, -90, -150});
+    CompareAllModes(Scene{}, {0, 30, 45, 90, 135, 180, 270, 360, -90, -150, -360, 720});
 }
 
 TEST_F(BandLightModel, ColoursAndIntensitiesMatchTheModel)
@@ -748,6 +764,18 @@ TEST_F(BandLightModel, ShadowTransparentMatchesTheModel)
     s.ambient = 100;
     s.mix = 50;  // mixed path without ambient: colours kept beside the span
     CompareAllModes(s);
+}
+
+TEST_F(BandLightModel, NoLightWithShadowTransparentMatchesTheModel)
+{
+    // Intensity 0 at full ambient is a plain copy, Shadow Transparent or not; at ambient 99 the
+    // light is built and the shadow clears everything but the span.
+    Scene s;
+    s.intensity = 0;
+    s.shadow = true;
+    CompareAllModes(s, {0, 30});
+    s.ambient = 99;
+    CompareAllModes(s, {0, 30});
 }
 
 TEST_F(BandLightModel, EverythingTogetherMatchesTheModel)
