@@ -8,6 +8,7 @@
 #include "composite/hsl_color.h"
 #include "effect/band_light.h"
 #include "effect/band_light_effect.h"
+#include "effect/light_math.h"
 #include "effect/light_params.h"
 #include "host/host_services.h"
 #include "host_records.h"
@@ -56,28 +57,30 @@ bool IsZero(float v) { return v == 0.0f; }  // either sign
 
 int32_t BandLightEffect::Render(TQXWorld& inputView, TQXWorld& outputView)
 {
-    const float frameW = static_cast<float>(frameWidth);
-    const float frameH = static_cast<float>(frameHeight);
-    const float hostWidth = static_cast<float>(inData->width);
-    const float horizontalScale = frameW / hostWidth;
+    // Each setting is scaled in extended precision and rounded to float32 once, so a percentage
+    // such as "Center %" 5 becomes exactly 0.05f on every build.
+    const long double frameW = frameWidth;
+    const long double frameH = frameHeight;
+    // A host that reports no width gets the frame scale 1 rather than a division by zero.
+    const long double hostWidth = inData->width > 0 ? inData->width : (frameWidth > 0 ? frameWidth : 1);
 
     // 1. Light parameters.
     LightParams light;
     LightBlendParams blend;
     PointParam& center = Point(*this, kParamLightCenter);
-    light.centerX = center.GetX() * frameW;
-    light.centerY = center.GetY() * frameH;
-    light.coneHalfWidth = Slider(*this, kParamConeWidth) * frameW * 0.5f / hostWidth;
+    light.centerX = RoundToFloat(center.GetX() * frameW);
+    light.centerY = RoundToFloat(center.GetY() * frameH);
+    light.coneHalfWidth = RoundToFloat(Slider(*this, kParamConeWidth) * frameW * 0.5L / hostWidth);
     light.direction = Slider(*this, kParamDirection);
     light.edgeDirection = light.direction;
     light.falloffDistance = Slider(*this, kParamFalloffDistance);
-    light.shape = Slider(*this, kParamShape) * 0.01f;
-    light.centerFraction = Slider(*this, kParamCenterPercent) * 0.01f;
+    light.shape = RoundToFloat(Slider(*this, kParamShape) * 0.01L);
+    light.centerFraction = RoundToFloat(Slider(*this, kParamCenterPercent) * 0.01L);
     blend.lightColor = Colour(*this, kParamLightColor);
     blend.ambient = Slider(*this, kParamAmbientLight);
-    blend.intensity = Slider(*this, kParamIntensity) * 2.56f;
+    blend.intensity = RoundToFloat(Slider(*this, kParamIntensity) * 2.56L);
     blend.applyMode = ClampApplyMode(PopupItem(*this, kParamApplyMode));
-    blend.mix = Slider(*this, kParamApplyMix) * 2.56f;
+    blend.mix = RoundToFloat(Slider(*this, kParamApplyMix) * 2.56L);
     blend.shadowTransparent = Checkbox(*this, kParamShadowTransparent) ? 1 : 0;
     const uint8_t gelItem = PopupItem(*this, kParamGelMatte);
     blend.gelMode = gelItem <= 4 ? static_cast<GelMode>(gelItem) : GelMode::None;
@@ -100,8 +103,8 @@ int32_t BandLightEffect::Render(TQXWorld& inputView, TQXWorld& outputView)
     light.edgeChannel = edgeItem <= 4 ? static_cast<EdgeChannel>(edgeItem) : EdgeChannel::Alpha;
     light.edgeIntensity = Slider(*this, kParamEdgeIntensity);
     light.edgeThreshold = Slider(*this, kParamEdgeThreshold);
-    light.edgePreBlur = Slider(*this, kParamEdgePreBlur) * horizontalScale;
-    light.edgePostBlur = Slider(*this, kParamEdgePostBlur) * horizontalScale;
+    light.edgePreBlur = RoundToFloat(Slider(*this, kParamEdgePreBlur) * frameW / hostWidth);
+    light.edgePostBlur = RoundToFloat(Slider(*this, kParamEdgePostBlur) * frameW / hostWidth);
 
     // 5. Selection settings; "Invert Mask" exchanges the two levels.
     const int32_t maskKind = MaskKindOfItem(PopupItem(*this, kParamMakeMaskFrom));
@@ -127,10 +130,10 @@ int32_t BandLightEffect::Render(TQXWorld& inputView, TQXWorld& outputView)
     // 9. Region of interest over the inputView, its blend width in pixels as read (not scaled).
     PointParam& topLeft = Point(*this, kParamRegionTopLeft);
     PointParam& bottomRight = Point(*this, kParamRegionBottomRight);
-    const float top = topLeft.GetY() * frameH;
-    const float left = topLeft.GetX() * frameW;
-    const float bottom = bottomRight.GetY() * frameH;
-    const float right = bottomRight.GetX() * frameW;
+    const float top = RoundToFloat(topLeft.GetY() * frameH);
+    const float left = RoundToFloat(topLeft.GetX() * frameW);
+    const float bottom = RoundToFloat(bottomRight.GetY() * frameH);
+    const float right = RoundToFloat(bottomRight.GetX() * frameW);
     SelectrixMask region;
     region.InitRegion(0, PopupItem(*this, kParamRegionOfInterest), top, left, bottom, right,
                       Slider(*this, kParamRegionBlend), &inputView);
