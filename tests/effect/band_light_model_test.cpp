@@ -60,18 +60,29 @@ HostImage Picture()
 struct Scene {
     double centerX = 11.5, centerY = 8.5;  // pixels of the layer (50 %)
     int32_t direction = 0;                 // degrees, as the light reports it
-    int32_t coneWidth = 10;
-    int32_t centerPercent = 50;
-    int32_t shape = 0;
-    int32_t falloff = 100;
-    int32_t intensity = 50;
+    double coneWidth = 10;
+    double centerPercent = 50;
+    double shape = 0;
+    double falloff = 100;
+    double intensity = 50;
     ArgbPixel color = ArgbPixel(255, 255, 224, 160);
-    int32_t ambient = 100;
+    double ambient = 100;
     int32_t mode = 0;
-    int32_t mix = 100;
+    double mix = 100;
     bool shadow = false;
     bool highQuality = true;
+    int32_t downsample = 1;  // the frame is the layer's full size divided by this
 };
+
+// A slider's value as the effect reads it: 16.16 on the way from the host, then float32.
+float Slider(double v) { return static_cast<float>(std::nearbyint(v * 65536.0) * (1.0 / 65536.0)); }
+
+std::string Number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.10g", v);
+    return text;
+}
 
 const char* const kModeNames[23] = {"Normal",        "Lighten",        "Darken",     "Multiply",   "Screen",
                                     "Difference",    "Lighter",        "Darker",     "Scale Multiply",
@@ -83,8 +94,8 @@ std::string Describe(const Scene& s)
 {
     char text[400];
     std::snprintf(text, sizeof(text),
-                  "centre (%g,%g) dir %d cone %d center%% %d shape %d falloff %d intensity %d colour "
-                  "(%d,%d,%d) ambient %d mode %s mix %d shadow %d quality %s",
+                  "centre (%g,%g) dir %d cone %g center%% %g shape %g falloff %g intensity %g colour "
+                  "(%d,%d,%d) ambient %g mode %s mix %g shadow %d quality %s",
                   s.centerX, s.centerY, s.direction, s.coneWidth, s.centerPercent, s.shape, s.falloff,
                   s.intensity, s.color.red, s.color.green, s.color.blue, s.ambient, kModeNames[s.mode], s.mix,
                   s.shadow ? 1 : 0, s.highQuality ? "high" : "low");
@@ -178,9 +189,10 @@ struct ModelLight {
         centerX = F32(fractionX * LD{frame});
         centerY = F32(fractionY * LD{static_cast<float>(height)});
         const float direction = static_cast<float>(s.direction);
-        cone = F32(LD{static_cast<float>(s.coneWidth)} * frame * 0.5L / frame);
-        const float centerFraction = F32(s.centerPercent * LD{0.01});
-        shape = F32(s.shape * LD{0.01});
+        const float hostWidth = static_cast<float>(width * s.downsample);
+        cone = F32(LD{Slider(s.coneWidth)} * frame * 0.5L / hostWidth);
+        const float centerFraction = F32(Slider(s.centerPercent) * LD{0.01});
+        shape = F32(Slider(s.shape) * LD{0.01});
         const float radians = F32(LD{direction} * 0.017453292f);
         sinDir = F32(std::sin(LD{radians}));
         cosDir = F32(std::cos(LD{radians}));
@@ -194,8 +206,8 @@ struct ModelLight {
             centerX = F32(centerX - 0.5L);
             centerY = F32(centerY - 0.5L);
         }
-        if (s.falloff < 100) {
-            const double f = static_cast<float>(s.falloff);
+        if (Slider(s.falloff) < 100.0f) {
+            const double f = Slider(s.falloff);
             const double length = F64(1 + width * (f * f + f) / 640);
             if (length < 8388608.0) {
                 falloffLength = Trunc(256 * length);
@@ -223,13 +235,13 @@ struct ModelLight {
             falloffTable[falloffCount + 1] = falloffTable[falloffCount];
         }
 
-        const float intensityValue = F32(s.intensity * 2.56);
-        const float ambient = static_cast<float>(s.ambient);
+        const float intensityValue = F32(Slider(s.intensity) * LD{2.56});
+        const float ambient = Slider(s.ambient);
         intensity = Trunc(intensityValue);
         ambientFactor = Trunc(2.56 * ambient);
         ambientInUse = ambient != 100.0f;
         nothingToLight = intensityValue == 0.0f && !ambientInUse;  // no edge light in these scenes
-        mix = F32(s.mix * 2.56);
+        mix = F32(Slider(s.mix) * LD{2.56});
         mode = s.mode;
         if (mix == 0.0f)
             mode = 0;
@@ -520,22 +532,25 @@ protected:
         std::snprintf(text, sizeof(text), "%g,%g", s.centerX, s.centerY);
         Set("Light Center", text);
         Set("Direction", std::to_string(s.direction + 90));  // the host sees the angle plus 90
-        Set("Cone Width", std::to_string(s.coneWidth));
-        Set("Center %", std::to_string(s.centerPercent));
-        Set("Shape", std::to_string(s.shape));
-        Set("Falloff Distance", std::to_string(s.falloff));
-        Set("Intensity", std::to_string(s.intensity));
+        Set("Cone Width", Number(s.coneWidth));
+        Set("Center %", Number(s.centerPercent));
+        Set("Shape", Number(s.shape));
+        Set("Falloff Distance", Number(s.falloff));
+        Set("Intensity", Number(s.intensity));
         std::snprintf(text, sizeof(text), "%d,%d,%d", s.color.red, s.color.green, s.color.blue);
         Set("Light Color", text);
-        Set("Ambient Light", std::to_string(s.ambient));
+        Set("Ambient Light", Number(s.ambient));
         Set("Apply Mode", kModeNames[s.mode]);
-        Set("Apply Mix", std::to_string(s.mix));
+        Set("Apply Mix", Number(s.mix));
         Set("Shadow Transparent", s.shadow ? "on" : "off");
         Set("Edge Intensity", "0");
         Set("Gel/Matte", "None");
         Set("Make Mask From", "None");
         Set("Region of Interest", "All");
         host_.in.quality = s.highQuality ? 1 : 0;
+        host_.in.width = kWidth * s.downsample;
+        host_.in.height = kHeight * s.downsample;
+        host_.in.downsample_x_den = host_.in.downsample_y_den = s.downsample;
 
         output_.width = input_.width;
         output_.height = input_.height;
@@ -646,7 +661,7 @@ TEST_F(BandLightModel, ColoursAndIntensitiesMatchTheModel)
 TEST_F(BandLightModel, ShapesMatchTheModel)
 {
     // 10 and 20 blend the spline with the line; from 25 on the curve is a power.
-    for (int32_t shape : {10, 20, 25, 50, 150, 200}) {
+    for (double shape : {10.0, 20.0, 25.0, 50.0, 150.0, 200.0}) {
         SCOPED_TRACE(shape);
         Scene s;
         s.shape = shape;
@@ -657,7 +672,7 @@ TEST_F(BandLightModel, ShapesMatchTheModel)
 
 TEST_F(BandLightModel, BlendedShapesAtHighIntensityMatchTheModel)
 {
-    for (int32_t shape : {5, 10, 15, 20}) {
+    for (double shape : {5.0, 10.0, 15.0, 20.0}) {
         SCOPED_TRACE(shape);
         Scene s;
         s.shape = shape;
@@ -707,7 +722,7 @@ TEST_F(BandLightModel, WideSoftEdgesMatchTheModel)
 
 TEST_F(BandLightModel, FalloffMatchesTheModel)
 {
-    for (int32_t falloff : {0, 20, 99}) {
+    for (double falloff : {0.0, 20.0, 99.0}) {
         SCOPED_TRACE(falloff);
         Scene s;
         s.falloff = falloff;
@@ -734,7 +749,7 @@ TEST_F(BandLightModel, FalloffWithTheCentreOffTheLayerMatchesTheModel)
 
 TEST_F(BandLightModel, AmbientMatchesTheModel)
 {
-    for (int32_t ambient : {60, 0}) {
+    for (double ambient : {60.0, 0.0}) {
         SCOPED_TRACE(ambient);
         Scene s;
         s.ambient = ambient;
@@ -746,7 +761,7 @@ TEST_F(BandLightModel, AmbientMatchesTheModel)
 
 TEST_F(BandLightModel, MixMatchesTheModel)
 {
-    for (int32_t mix : {50, 0, 99}) {
+    for (double mix : {50.0, 0.0, 99.0}) {
         SCOPED_TRACE(mix);
         Scene s;
         s.mix = mix;
@@ -776,6 +791,37 @@ TEST_F(BandLightModel, NoLightWithShadowTransparentMatchesTheModel)
     CompareAllModes(s, {0, 30});
     s.ambient = 99;
     CompareAllModes(s, {0, 30});
+}
+
+TEST_F(BandLightModel, FractionalSettingsMatchTheModel)
+{
+    Scene s;
+    s.coneWidth = 7.3;
+    s.centerPercent = 37.5;
+    s.shape = 12.7;
+    s.falloff = 33.3;
+    s.intensity = 61.7;
+    s.ambient = 87.9;
+    s.mix = 64.1;
+    s.centerX = 9.2;
+    s.centerY = 6.7;
+    CompareAllModes(s, {0, 30, 200});
+    s.shape = 71.1;
+    s.shadow = true;
+    s.ambient = 100;
+    CompareAllModes(s, {-45, 100});
+}
+
+TEST_F(BandLightModel, HalfResolutionMatchesTheModel)
+{
+    // The host renders a 46 x 34 layer at half resolution: the cone narrows with the frame.
+    Scene s;
+    s.downsample = 2;
+    s.coneWidth = 20;
+    CompareAllModes(s, {0, 30, -90});
+    s.falloff = 30;  // not scaled
+    s.coneWidth = 13;
+    CompareAllModes(s, {30, 150});
 }
 
 TEST_F(BandLightModel, EverythingTogetherMatchesTheModel)
