@@ -1,7 +1,10 @@
 #include "host/host_services.h"
 
+#include <string>
+
 #include "host/effect_base.h"
 #include "host/messages.h"
+#include "module_library.h"
 #include "string_resources.h"
 #include "workers/worker_pool.h"
 
@@ -192,23 +195,36 @@ void AeHostServices::ReportMessage(int16_t index)
 
 void* LoadAddOnLibrary(int16_t nameId)
 {
-    // The library's name would be a string resource; the module's table holds none.
-    if (FxFindString(static_cast<uint16_t>(nameId)) == nullptr)
+    // The library lies beside the host program: its folder, then the string resource, which
+    // begins with the path separator. The name comes from the module's own string table.
+    const char* name = FxFindString(static_cast<uint16_t>(nameId));
+    if (name == nullptr)
         return nullptr;
-    return nullptr;
+    char path[1024];
+    const uint32_t length = FxGetProgramFileName(path, sizeof(path));
+    if (length == 0 || length >= sizeof(path))
+        return nullptr;
+    std::string libraryPath(path, length);
+    const size_t cut = libraryPath.find_last_of(FxPathSeparator());
+    libraryPath.resize(cut == std::string::npos ? 0 : cut);
+    libraryPath += name;
+    return FxLoadLibrary(libraryPath.c_str());
 }
 
 void* GetAddOnProc(int16_t nameId)
 {
-    if (g_addOnLibrary == nullptr || FxFindString(static_cast<uint16_t>(nameId)) == nullptr)
+    const char* name = FxFindString(static_cast<uint16_t>(nameId));
+    if (g_addOnLibrary == nullptr || name == nullptr)
         return nullptr;
-    return nullptr;
+    return FxGetProcAddress(g_addOnLibrary, name);
 }
 
 void FreeAddOnLibrary()
 {
     if (g_addOnUseCount > 0)
         --g_addOnUseCount;
-    if (g_addOnUseCount == 0)
+    if (g_addOnUseCount == 0 && g_addOnLibrary != nullptr) {
+        FxFreeLibrary(g_addOnLibrary);
         g_addOnLibrary = nullptr;
+    }
 }
