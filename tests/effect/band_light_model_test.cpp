@@ -2,7 +2,8 @@
 // varied picture is worked out one at a time, with no tables shared with the module and no fast
 // paths, and compared byte for byte with what the effect renders through its entry function.
 // The model covers the light without edges, gel or masks: cross profile, falloff, ambient, mix,
-// shadow transparency, every apply mode and both quality levels.
+// shadow transparency, every apply mode and both quality levels. The hue, saturation, colour and
+// lightness modes use the shared RGB/HSL conversion, which is not the light's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -212,7 +213,8 @@ struct ModelLight {
             if (length < 8388608.0) {
                 falloffLength = Trunc(256 * length);
                 falloffOn = true;
-                const LD corners[4][2] = {{0, 0}, {0, static_cast<LD>(height)}, {static_cast<LD>(width), static_cast<LD>(height)}, {static_cast<LD>(width), 0}};
+                const LD w = width, h = height;
+                const LD corners[4][2] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
                 LD m = -1e30L;
                 for (const auto& c : corners)
                     m = std::max(m, -(c[0] - centerX) * cosDir - (c[1] - centerY) * sinDir);
@@ -693,11 +695,10 @@ TEST_F(BandLightModel, CoreWidthsMatchTheModel)
     }
 }
 
-// Disabled: the module reads "Center %" 5 as 5 x 0.01f = 0.049999997 (the product lies exactly
-// between two floats and rounds to even) where 5 x 0.01 rounded once is 0.05. At "Cone Width" 10
-// the inner half-width becomes 0.24999999 (63 in 24.8, not 64), the soft edge 1217 instead of
-// 1216, and pixels one pixel off the centre line get intensity 120 instead of 121.
-TEST_F(BandLightModel, DISABLED_DefaultCenterPercentMatchesTheModel)
+// "Center %" 5 is 5 x 0.01 rounded once, 0.05f. Multiplied by the float 0.01f instead, the product
+// lies exactly between two floats and rounds to 0.049999997: at "Cone Width" 10 the inner half-width
+// would be 63 in 24.8, not 64, and pixels one off the centre line would get intensity 120, not 121.
+TEST_F(BandLightModel, DefaultCenterPercentMatchesTheModel)
 {
     Scene s;
     s.coneWidth = 10;
