@@ -1,6 +1,7 @@
 #include "composite/hsl_color.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -59,7 +60,7 @@ long double ChannelOfAngle(long double h, long double m1, long double m2)
 
 }  // namespace
 
-HslColor& HslColor::FromPixel(const ArgbPixel& p)
+HslColor& HslColor::FromPixelReference(const ArgbPixel& p)
 {
     const MaxMin mm = MaxMinOf(p);
     const int32_t sum = mm.max + mm.min;
@@ -80,7 +81,7 @@ HslColor& HslColor::FromPixel(const ArgbPixel& p)
     return *this;
 }
 
-void HslColor::ToPixel(ArgbPixel& out) const
+void HslColor::ToPixelReference(ArgbPixel& out) const
 {
     out.alpha = static_cast<uint8_t>(alpha & 0xff);
     if (saturation == 0.0f) {
@@ -109,13 +110,121 @@ int SaturationOf(const ArgbPixel& p)
     return static_cast<int>(s);
 }
 
-int HueOf(const ArgbPixel& p)
+int HueOfReference(const ArgbPixel& p)
 {
     const MaxMin mm = MaxMinOf(p);
     if (mm.max == mm.min) return 0;
     // 60 q stays in long double: (2, 3, 0) gives 79.999... and so 79, where FromPixel's stored q gives 80.
     const int h = static_cast<int>(60.0L * HueQuotient(p, mm.max, mm.max - mm.min));
     return h < 0 ? h + 360 : h;
+}
+
+namespace {
+
+// Per-thread direct-mapped caches of the conversions: each entry holds the whole input it was made
+// from (the colour, or the bit patterns of the three floats) and is used only when the input is
+// identical, so a hit gives exactly what the conversion gives. The long double steps cost far more
+// than a look-up, and images repeat colours.
+constexpr int kCacheBits = 12;
+constexpr uint32_t kValid = 0x1000000u;  // beside a 24-bit colour: a zeroed entry never matches
+
+uint32_t ColourKey(const ArgbPixel& p)
+{
+    return kValid | (static_cast<uint32_t>(p.red) << 16) | (static_cast<uint32_t>(p.green) << 8) | p.blue;
+}
+
+uint32_t Slot(uint32_t h) { return (h * 2654435761u) >> (32 - kCacheBits); }
+
+uint32_t BitsOf(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+struct FromEntry
+{
+    uint32_t key;
+    float hue, saturation, lightness;
+};
+struct ToEntry
+{
+    uint32_t hue, saturation, lightness;
+    uint8_t red, green, blue, valid;
+};
+struct HueEntry
+{
+    uint32_t key;
+    int32_t hue;
+};
+
+struct Caches
+{
+    FromEntry from[1 << kCacheBits];
+    ToEntry to[1 << kCacheBits];
+    HueEntry hue[1 << kCacheBits];
+};
+
+// Trivial, so zero-filled per thread with no construction on first use.
+thread_local Caches threadCaches;
+Caches& ThreadCaches() { return threadCaches; }
+
+}  // namespace
+
+HslColor& HslColor::FromPixel(const ArgbPixel& p)
+{
+    const uint32_t key = ColourKey(p);
+    FromEntry& e = ThreadCaches().from[Slot(key)];
+    if (e.key != key) {
+        HslColor c;
+        c.FromPixelReference(p);
+        e.key = key;
+        e.hue = c.hue;
+        e.saturation = c.saturation;
+        e.lightness = c.lightness;
+    }
+    hue = e.hue;
+    saturation = e.saturation;
+    lightness = e.lightness;
+    alpha = p.alpha;
+    return *this;
+}
+
+void HslColor::ToPixel(ArgbPixel& out) const
+{
+    // A grey costs one truncation: no look-up.
+    if (saturation == 0.0f) {
+        ToPixelReference(out);
+        return;
+    }
+    const uint32_t h = BitsOf(hue), s = BitsOf(saturation), l = BitsOf(lightness);
+    ToEntry& e = ThreadCaches().to[Slot(h ^ (s * 0x9e3779b9u) ^ (l * 0x85ebca6bu) ^ (l >> 15))];
+    if (!(e.valid && e.hue == h && e.saturation == s && e.lightness == l)) {
+        ArgbPixel p;
+        ToPixelReference(p);
+        e.hue = h;
+        e.saturation = s;
+        e.lightness = l;
+        e.red = p.red;
+        e.green = p.green;
+        e.blue = p.blue;
+        e.valid = 1;
+    }
+    out.alpha = static_cast<uint8_t>(alpha & 0xff);
+    out.red = e.red;
+    out.green = e.green;
+    out.blue = e.blue;
+}
+
+int HueOf(const ArgbPixel& p)
+{
+    const uint32_t key = ColourKey(p);
+    HueEntry& e = ThreadCaches().hue[Slot(key)];
+    if (e.key != key) {
+        e.hue = HueOfReference(p);
+        e.key = key;
+    }
+    return e.hue;
 }
 
 int ClampApplyMode(int mode) { return mode <= 22 ? mode : 0; }

@@ -16,6 +16,11 @@ struct HslColor
     HslColor& FromPixel(const ArgbPixel& p);
     // Accepts any finite hue (wrapped into 0..360); writes all four bytes.
     void ToPixel(ArgbPixel& out) const;
+
+    // The conversions computed every time; FromPixel and ToPixel answer from a per-thread cache of
+    // earlier results for the identical input and must give exactly these.
+    HslColor& FromPixelReference(const ArgbPixel& p);
+    void ToPixelReference(ArgbPixel& out) const;
 };
 static_assert(sizeof(HslColor) == 16);
 
@@ -23,5 +28,6 @@ static_assert(sizeof(HslColor) == 16);
 int SaturationOf(const ArgbPixel& p);
 // Integer part of the hue 0..359 (60 * q kept in long double), 360 added when negative; 0 for grey.
 int HueOf(const ArgbPixel& p);
+int HueOfReference(const ArgbPixel& p);  // HueOf computed every time (HueOf caches per thread)
 // The "Apply Mode" popup value as a mode: itself up to 22 (signed), 0 (Normal) above.
 int ClampApplyMode(int mode);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "effect/light_math.h"
+#include "effect/lookup_table.h"
 #include "effect/shape_curve.h"
 #include "filters/edge_light_filter.h"
 #include "filters/int_plane.h"
@@ -20,14 +21,6 @@ namespace {
 
 // pi / 180 as a float32, the factor the light turns degrees into radians with.
 constexpr float kRadiansPerDegree = 0.017453292f;
-
-// T[i] + ((f x (T[i + 1] - T[i])) >> 8) with i = v >> 8, f = v & 255 (v >= 0).
-inline int32_t Interpolate(const int32_t* table, int32_t v)
-{
-    const int32_t i = v >> 8;
-    const int32_t f = v & 255;
-    return table[i] + ((f * (table[i + 1] - table[i])) >> 8);
-}
 
 // The gel row offset (24.8) of a distance across the band: (a x (gelScale >> 4)) >> 12 for
 // |a| < 2^19, else trunc(a / 65536 x gelScale). Widened, as the product passes 32 bits for narrow
@@ -340,7 +333,7 @@ int32_t BandLight::ShapeFactor(int32_t c) const
         k = static_cast<int32_t>(profileDivide(static_cast<uint32_t>(num) << profileShift));
     else
         k = TruncToInt32(num * 65536.0L / den);
-    return Interpolate(shapeTable, 4 * k);
+    return InterpolateEntries(shapeTable, 4 * k);
 }
 
 void BandLight::ComputeIntensityRow(int32_t y, int32_t* intensities)
@@ -384,7 +377,7 @@ void BandLight::IntensityRow(int32_t y, int32_t* intensities)
                     const float t = RoundToFloat(static_cast<long double>(falloffLength - behind) / falloffLength);
                     f = ShapeValue(t);
                 } else {
-                    f = Interpolate(falloffTable, static_cast<int32_t>(std::min<int64_t>(behind, int64_t{falloffCount} << 8)));
+                    f = InterpolateEntries(falloffTable, static_cast<int32_t>(std::min<int64_t>(behind, int64_t{falloffCount} << 8)));
                 }
                 i = (i * f) >> 16;
                 if constexpr (kEdgeAlpha)

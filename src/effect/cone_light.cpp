@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "effect/light_math.h"
@@ -100,6 +101,34 @@ inline void UnlitRow(const ArgbPixel* in, ArgbPixel* out, int32_t count)
         CopyRowOpaque(in, out, count);
     else
         CopyRow(in, out, count);
+}
+
+// Fills out[s, e) with valueOf(x, P) for the axis profile P = profileAt(x), scanning in from both
+// ends until P reaches 65536; everything between the two stops is at the full profile.
+template <class ProfileAt, class ValueOf>
+void ScanToFullProfile(int32_t* out, int32_t s, int32_t e, ProfileAt profileAt, ValueOf valueOf)
+{
+    int32_t x = s;
+    for (; x < e; ++x) {
+        const int32_t p = profileAt(x);
+        out[x] = valueOf(x, p);
+        if (p == 65536)
+            break;
+    }
+    if (x >= e)
+        return;
+    const int32_t xf = x;
+    int32_t xb = e - 1;
+    for (; xb >= xf; --xb) {
+        const int32_t p = profileAt(xb);
+        out[xb] = valueOf(xb, p);
+        if (p == 65536)
+            break;
+    }
+    if (xb < xf)
+        return;
+    for (int32_t i = xb; i >= xf; --i)
+        out[i] = valueOf(i, 65536);
 }
 
 template <ConeAlphaMode M>
@@ -520,30 +549,11 @@ void ConeLight::ComputeIntensityRow(int32_t y, int32_t* intensities)
 void ConeLight::ConeIntensitySpan(int32_t* out, int32_t s, int32_t e, int32_t rowTerm, int32_t y)
 {
     auto value = [&](int32_t x, int32_t factor) { return DistanceFalloff(rowTerm, columnFalloff[x], factor); };
-    int32_t x = s;
     if (!ringMode) {
-        for (; x < e; ++x) {
-            const int32_t p = AxisProfileAt(y, x);
-            out[x] = value(x, p);
-            if (p == 65536)
-                break;
-        }
-        if (x >= e)
-            return;
-        const int32_t xf = x;
-        int32_t xb = e - 1;
-        for (; xb >= xf; --xb) {
-            const int32_t p = AxisProfileAt(y, xb);
-            out[xb] = value(xb, p);
-            if (p == 65536)
-                break;
-        }
-        if (xb < xf)
-            return;
-        for (int32_t i = xb; i >= xf; --i)
-            out[i] = value(i, 65536);
+        ScanToFullProfile(out, s, e, [&](int32_t at) { return AxisProfileAt(y, at); }, value);
         return;
     }
+    int32_t x = s;
     int32_t prev = 0;
     for (; x < e; ++x) {
         const int32_t p = AxisProfileAt(y, x);
@@ -577,30 +587,13 @@ void ConeLight::ConeLumaGelSpan(int32_t* out, int32_t s, int32_t e, int32_t rowT
     auto gelFactor = [&](int32_t x, int32_t p) {
         return (static_cast<uint32_t>(p) * GelLumaAt(y, x)) >> 16;
     };
-    int32_t x = s;
     if (!ringMode) {
-        for (; x < e; ++x) {
-            const int32_t p = AxisProfileAt(y, x);
-            out[x] = value(x, gelFactor(x, p));
-            if (p == 65536)
-                break;
-        }
-        if (x >= e)
-            return;
-        const int32_t xf = x;
-        int32_t xb = e - 1;
-        for (; xb >= xf; --xb) {
-            const int32_t p = AxisProfileAt(y, xb);
-            out[xb] = value(xb, gelFactor(xb, p));
-            if (p == 65536)
-                break;
-        }
-        if (xb < xf)
-            return;
-        for (int32_t i = xb; i >= xf; --i)
-            out[i] = value(i, GelLumaAt(y, i));
+        // At the full profile the factor is the gel's luma itself.
+        ScanToFullProfile(out, s, e, [&](int32_t at) { return AxisProfileAt(y, at); },
+                          [&](int32_t at, int32_t p) { return value(at, gelFactor(at, p)); });
         return;
     }
+    int32_t x = s;
     // Ring: each scan stops before the first pixel of the hole (P 0 after a P that was not 0).
     int32_t prevP = 0;
     for (; x < e; ++x) {
@@ -641,26 +634,13 @@ void ConeLight::RenderRow(int32_t y)
     ArgbPixel* out = RowAt(*output, y);
     const int32_t s = lit ? spanStart[y] : 0;
     const int32_t e = lit ? spanEnd[y] : 0;
-    switch (static_cast<ConeAlphaMode>(alphaMode)) {
-    case ConeAlphaMode::Replace:
-        WriteConeRow<ConeAlphaMode::Replace>(in, out, width, lit, s, e, intensityRow);
-        break;
-    case ConeAlphaMode::Invert:
-        WriteConeRow<ConeAlphaMode::Invert>(in, out, width, lit, s, e, intensityRow);
-        break;
-    case ConeAlphaMode::Add:
-        WriteConeRow<ConeAlphaMode::Add>(in, out, width, lit, s, e, intensityRow);
-        break;
-    case ConeAlphaMode::Subtract:
-        WriteConeRow<ConeAlphaMode::Subtract>(in, out, width, lit, s, e, intensityRow);
-        break;
-    case ConeAlphaMode::Multiply:
-        WriteConeRow<ConeAlphaMode::Multiply>(in, out, width, lit, s, e, intensityRow);
-        break;
-    case ConeAlphaMode::Screen:
-        WriteConeRow<ConeAlphaMode::Screen>(in, out, width, lit, s, e, intensityRow);
-        break;
-    default:
-        break;  // other modes write nothing
-    }
+    using RowWriter = void (*)(const ArgbPixel*, ArgbPixel*, int32_t, bool, int32_t, int32_t, const int32_t*);
+    static constexpr RowWriter kWriters[] = {
+        &WriteConeRow<ConeAlphaMode::Replace>,  &WriteConeRow<ConeAlphaMode::Invert>,
+        &WriteConeRow<ConeAlphaMode::Add>,      &WriteConeRow<ConeAlphaMode::Subtract>,
+        &WriteConeRow<ConeAlphaMode::Multiply>, &WriteConeRow<ConeAlphaMode::Screen>,
+    };
+    if (alphaMode < 0 || alphaMode >= static_cast<int32_t>(std::size(kWriters)))
+        return;  // other modes write nothing
+    kWriters[alphaMode](in, out, width, lit, s, e, intensityRow);
 }

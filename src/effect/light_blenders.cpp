@@ -61,34 +61,66 @@ inline ArgbPixel AlphaStep(const ArgbPixel& s, int32_t i)
     return r;
 }
 
-// Blender A: constant light, ambient and mix.
+// Blender A's pixel: constant light, ambient and mix.
 template <int32_t Mode>
-void LightSpan(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out, const int32_t* intensities,
-               const LightKernelParams& k)
+inline ArgbPixel AmbientLightPixel(const ArgbPixel& s, int32_t i, int32_t lightLightness,
+                                   const LightKernelParams& k)
+{
+    ArgbPixel r;
+    if constexpr (Mode == kLightness) {
+        ArgbPixel m = WithLightness(s, lightLightness);
+        if (k.mix < 256)
+            m = WeightedRgb(k.light, m, k.mix, m.alpha);
+        r = WeightedRgb(Dim(s, k.ambientFactor), m, std::min(i, 256), s.alpha);
+    } else if constexpr (HasLightKernel(Mode)) {
+        BlendLightPixel<static_cast<ApplyMode>(Mode)>(&r, &s, i, k);
+    } else {
+        // Normal: the mix does not enter.
+        r = WeightedRgb(Dim(s, k.ambientFactor), k.light, std::min(i, 256), s.alpha);
+    }
+    return r;
+}
+
+// Blender C's pixel: constant light weighted by the intensity alone.
+template <int32_t Mode>
+inline ArgbPixel DirectLightPixel(const ArgbPixel& s, int32_t i, int32_t lightLightness,
+                                  const ArgbPixel& light)
+{
+    ArgbPixel r;
+    if constexpr (Mode == kLightness) {
+        r = WeightedRgb(s, WithLightness(s, lightLightness), std::min(i, 256), s.alpha);
+    } else if constexpr (HasLightKernel(Mode)) {
+        BlendDirectPixel<static_cast<ApplyMode>(Mode)>(&r, &s, i, light);
+    } else {
+        r = WeightedRgb(s, light, std::min(i, 256), s.alpha);
+    }
+    return r;
+}
+
+// Blenders A and C (Direct): one constant light; Transparency and Opacity only step the alpha (no
+// ambient, no mix, no fix-up).
+template <int32_t Mode, bool Direct>
+void ConstantLightSpan(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out,
+                       const int32_t* intensities, const LightKernelParams& k)
 {
     const ArgbPixel light = k.light;
     [[maybe_unused]] const int32_t lightLightness = IntLightness(light);
     for (; in < inEnd; ++in, ++out, ++intensities) {
         const ArgbPixel s = *in;
         const int32_t i = *intensities;
-        ArgbPixel r;
         if constexpr (Mode == kTransparency || Mode == kOpacity) {
-            *out = AlphaStep<Mode>(s, i);  // no ambient, no mix, no fix-up
+            *out = AlphaStep<Mode>(s, i);
             continue;
-        } else if constexpr (Mode == kLightness) {
-            ArgbPixel m = WithLightness(s, lightLightness);
-            if (k.mix < 256)
-                m = WeightedRgb(light, m, k.mix, m.alpha);
-            r = WeightedRgb(Dim(s, k.ambientFactor), m, std::min(i, 256), s.alpha);
-        } else if constexpr (HasLightKernel(Mode)) {
-            BlendLightPixel<static_cast<ApplyMode>(Mode)>(&r, &s, i, k);
         } else {
-            // Normal: the mix does not enter.
-            r = WeightedRgb(Dim(s, k.ambientFactor), light, std::min(i, 256), s.alpha);
+            ArgbPixel r;
+            if constexpr (Direct)
+                r = DirectLightPixel<Mode>(s, i, lightLightness, light);
+            else
+                r = AmbientLightPixel<Mode>(s, i, lightLightness, k);
+            if (i != 0 && s.alpha < 255)
+                FixTransparentColor(&r, i, s.alpha, light);
+            *out = r;
         }
-        if (i != 0 && s.alpha < 255)
-            FixTransparentColor(&r, i, s.alpha, light);
-        *out = r;
     }
 }
 
@@ -128,37 +160,10 @@ void GelSpan(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out, int32_
     }
 }
 
-// Blender C: constant light weighted by the intensity alone.
-template <int32_t Mode>
-void DirectSpan(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out, const int32_t* intensities,
-                const LightKernelParams& k)
-{
-    const ArgbPixel light = k.light;
-    [[maybe_unused]] const int32_t lightLightness = IntLightness(light);
-    for (; in < inEnd; ++in, ++out, ++intensities) {
-        const ArgbPixel s = *in;
-        const int32_t i = *intensities;
-        ArgbPixel r;
-        if constexpr (Mode == kTransparency || Mode == kOpacity) {
-            *out = AlphaStep<Mode>(s, i);
-            continue;
-        } else if constexpr (Mode == kLightness) {
-            r = WeightedRgb(s, WithLightness(s, lightLightness), std::min(i, 256), s.alpha);
-        } else if constexpr (HasLightKernel(Mode)) {
-            BlendDirectPixel<static_cast<ApplyMode>(Mode)>(&r, &s, i, light);
-        } else {
-            r = WeightedRgb(s, light, std::min(i, 256), s.alpha);
-        }
-        if (i != 0 && s.alpha < 255)
-            FixTransparentColor(&r, i, s.alpha, light);
-        *out = r;
-    }
-}
-
 template <std::size_t... I>
 constexpr std::array<LightSpanFn, sizeof...(I)> MakeLightSpans(std::index_sequence<I...>)
 {
-    return {&LightSpan<static_cast<int32_t>(I)>...};
+    return {&ConstantLightSpan<static_cast<int32_t>(I), false>...};
 }
 template <std::size_t... I>
 constexpr std::array<GelSpanFn, sizeof...(I)> MakeGelSpans(std::index_sequence<I...>)
@@ -168,7 +173,7 @@ constexpr std::array<GelSpanFn, sizeof...(I)> MakeGelSpans(std::index_sequence<I
 template <std::size_t... I>
 constexpr std::array<LightSpanFn, sizeof...(I)> MakeDirectSpans(std::index_sequence<I...>)
 {
-    return {&DirectSpan<static_cast<int32_t>(I)>...};
+    return {&ConstantLightSpan<static_cast<int32_t>(I), true>...};
 }
 
 constexpr auto kLightSpans = MakeLightSpans(std::make_index_sequence<kModeCount>{});

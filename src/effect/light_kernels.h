@@ -108,13 +108,25 @@ template <> struct LightModeResult<ApplyMode::HardLight> {
         return s + (sc - s) * (l - 128) / 127;
     }
 };
+// The red, green and blue of a result pixel, and of the colour an HSL value converts back to.
+inline void PixelRgb(const ArgbPixel& p, int32_t out[3])
+{
+    out[0] = p.red, out[1] = p.green, out[2] = p.blue;
+}
+inline void HslRgb(const HslColor& hsl, int32_t out[3])
+{
+    ArgbPixel p;
+    hsl.ToPixel(p);
+    PixelRgb(p, out);
+}
+
 template <> struct LightModeResult<ApplyMode::Lighter> {
     static constexpr bool kSeparable = false;
     // Equal luma keeps the light.
     static void Pixel(const ArgbPixel& l, const ArgbPixel& s, int32_t out[3])
     {
         const ArgbPixel& p = Luma(s) > Luma(l) ? s : l;
-        out[0] = p.red, out[1] = p.green, out[2] = p.blue;
+        PixelRgb(p, out);
     }
 };
 template <> struct LightModeResult<ApplyMode::Darker> {
@@ -122,7 +134,7 @@ template <> struct LightModeResult<ApplyMode::Darker> {
     static void Pixel(const ArgbPixel& l, const ArgbPixel& s, int32_t out[3])
     {
         const ArgbPixel& p = Luma(s) < Luma(l) ? s : l;
-        out[0] = p.red, out[1] = p.green, out[2] = p.blue;
+        PixelRgb(p, out);
     }
 };
 template <> struct LightModeResult<ApplyMode::Hue> {
@@ -133,9 +145,7 @@ template <> struct LightModeResult<ApplyMode::Hue> {
         HslColor hsl;
         hsl.FromPixel(s);
         hsl.hue = static_cast<float>(HueOf(l));
-        ArgbPixel p;
-        hsl.ToPixel(p);
-        out[0] = p.red, out[1] = p.green, out[2] = p.blue;
+        HslRgb(hsl, out);
     }
 };
 template <> struct LightModeResult<ApplyMode::Saturation> {
@@ -147,9 +157,7 @@ template <> struct LightModeResult<ApplyMode::Saturation> {
         HslColor hsl;
         hsl.FromPixel(s);
         hsl.saturation = static_cast<float>(SaturationOf(l));
-        ArgbPixel p;
-        hsl.ToPixel(p);
-        out[0] = p.red, out[1] = p.green, out[2] = p.blue;
+        HslRgb(hsl, out);
     }
 };
 template <> struct LightModeResult<ApplyMode::Color> {
@@ -162,9 +170,7 @@ template <> struct LightModeResult<ApplyMode::Color> {
         const int32_t mx = std::max({s.red, s.green, s.blue});
         const int32_t mn = std::min({s.red, s.green, s.blue});
         hsl.lightness = static_cast<float>((mx + mn) >> 1);
-        ArgbPixel p;
-        hsl.ToPixel(p);
-        out[0] = p.red, out[1] = p.green, out[2] = p.blue;
+        HslRgb(hsl, out);
     }
 };
 

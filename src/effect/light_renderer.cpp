@@ -36,6 +36,37 @@ void SpanShape::ReleaseSpans()
 // ---------------------------------------------------------------------------------------------
 // GelSampler
 
+namespace {
+
+// The weights (summing to 256) of the four pixels around a 24.8 position, and their weighted sum.
+struct BilinearWeights
+{
+    int32_t w00, w01, w10, w11;
+
+    BilinearWeights(int32_t y, int32_t x)
+    {
+        const int32_t fy = y & 255;
+        const int32_t fx = x & 255;
+        w11 = (fx * fy) >> 8;
+        w01 = fx - w11;
+        w10 = fy - w11;
+        w00 = 256 - fx - fy + w11;
+    }
+    uint8_t Channel(uint8_t a, uint8_t b, uint8_t c, uint8_t d) const
+    {
+        return static_cast<uint8_t>((w00 * a + w01 * b + w10 * c + w11 * d) >> 8);
+    }
+    ArgbPixel Mix(const ArgbPixel& p00, const ArgbPixel& p01, const ArgbPixel& p10, const ArgbPixel& p11) const
+    {
+        return ArgbPixel(Channel(p00.alpha, p01.alpha, p10.alpha, p11.alpha),
+                         Channel(p00.red, p01.red, p10.red, p11.red),
+                         Channel(p00.green, p01.green, p10.green, p11.green),
+                         Channel(p00.blue, p01.blue, p10.blue, p11.blue));
+    }
+};
+
+}  // namespace
+
 GelSampler::GelSampler(const TQXWorld* gelWorld, uint8_t fieldRenderingIn, SampleMode sampleModeIn)
     : world(gelWorld), fieldRendering(fieldRenderingIn), sampleMode(sampleModeIn)
 {
@@ -73,21 +104,9 @@ ArgbPixel GelSampler::Sample(int32_t y, int32_t x) const
         const int32_t c0 = x >> 8;
         // All four pixels inside: no substitution, one weighted sum per channel.
         if (r0 >= 0 && c0 >= 0 && r0 + 1 < height && c0 + 1 < width) {
-            const int32_t fy = y & 255;
-            const int32_t fx = x & 255;
-            const int32_t w11 = (fx * fy) >> 8;
-            const int32_t w01 = fx - w11;
-            const int32_t w10 = fy - w11;
-            const int32_t w00 = 256 - fx - fy + w11;
             const ArgbPixel* top = rowTable[r0] + c0;
             const ArgbPixel* bottom = rowTable[r0 + 1] + c0;
-            auto mix = [&](uint8_t ArgbPixel::*channel) {
-                return static_cast<uint8_t>(
-                    (w00 * (top[0].*channel) + w01 * (top[1].*channel) + w10 * (bottom[0].*channel) +
-                     w11 * (bottom[1].*channel)) >> 8);
-            };
-            return ArgbPixel(mix(&ArgbPixel::alpha), mix(&ArgbPixel::red), mix(&ArgbPixel::green),
-                             mix(&ArgbPixel::blue));
+            return BilinearWeights(y, x).Mix(top[0], top[1], bottom[0], bottom[1]);
         }
     }
     return SampleGeneral(y, x);
@@ -111,13 +130,6 @@ ArgbPixel GelSampler::SampleGeneral(int32_t y, int32_t x) const
     const int32_t c1 = c0 + 1;
     if (c1 < 0 || c0 >= width || r1 < 0 || r0 >= height)
         return ClearPixel;
-    const int32_t fy = y & 255;
-    const int32_t fx = x & 255;
-    const int32_t w11 = (fx * fy) >> 8;
-    const int32_t w01 = fx - w11;
-    const int32_t w10 = fy - w11;
-    const int32_t w00 = 256 - fx - fy + w11;
-
     const bool row0In = r0 >= 0;
     const bool row1In = r1 < height;
     const bool col0In = c0 >= 0;
@@ -153,13 +165,7 @@ ArgbPixel GelSampler::SampleGeneral(int32_t y, int32_t x) const
         p01 = copyClear(p00);
         p11 = copyClear(p10);
     }
-    auto mixChannel = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-        return static_cast<uint8_t>((w00 * a + w01 * b + w10 * c + w11 * d) >> 8);
-    };
-    return ArgbPixel(mixChannel(p00.alpha, p01.alpha, p10.alpha, p11.alpha),
-                     mixChannel(p00.red, p01.red, p10.red, p11.red),
-                     mixChannel(p00.green, p01.green, p10.green, p11.green),
-                     mixChannel(p00.blue, p01.blue, p10.blue, p11.blue));
+    return BilinearWeights(y, x).Mix(p00, p01, p10, p11);
 }
 
 // ---------------------------------------------------------------------------------------------

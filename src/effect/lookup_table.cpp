@@ -35,9 +35,5 @@ void LookupTable::FillAtan8() { FillAtan(*this, 256.0L); }
 
 void LookupTable::Interpolate(int32_t p, int32_t* out) const
 {
-    const int32_t i = p >> 8;
-    const int32_t f = p & 255;
-    // Widened so that tables with steep neighbours cannot overflow the product.
-    const int64_t step = static_cast<int64_t>(data[i + 1]) - data[i];
-    *out = static_cast<int32_t>(data[i] + ((f * step) >> 8));
+    *out = InterpolateEntries(data, p);
 }

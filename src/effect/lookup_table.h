@@ -4,6 +4,17 @@
 // the global tables lies right behind the handle in static memory.
 #include <cstdint>
 
+// t[i] + ((f * (t[i+1] - t[i])) >> 8) with i = p >> 8 and f = p & 255 (p >= 0, in 1/256 of an
+// entry); entry i + 1 is read even when f is 0. The step is widened so that steep neighbours cannot
+// overflow the product.
+inline int32_t InterpolateEntries(const int32_t* t, int32_t p)
+{
+    const int32_t i = p >> 8;
+    const int32_t f = p & 255;
+    const int64_t step = static_cast<int64_t>(t[i + 1]) - t[i];
+    return static_cast<int32_t>(t[i] + ((f * step) >> 8));
+}
+
 struct LookupTable
 {
     int32_t count = 0;

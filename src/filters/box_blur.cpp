@@ -203,8 +203,10 @@ class PassArea
 };
 
 // NC = 4 blurs every byte; NC = 1 alpha only (byte 0), leaving the destination's other bytes.
+// The plain running sum, one pixel after the other: the reference of the fast row pass below.
 template <int NC>
-void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps, int fraction)
+void RowsPassReference(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps,
+                       int fraction)
 {
     PassArea area(source, destination);
     if (!area.ok()) return;
@@ -215,11 +217,86 @@ void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, in
         BlurLanes<1, NC>(plan, RowElements{area.in()[y], 4}, RowElements{area.out()[y], 4}, NC, sums);
 }
 
+// One row from prefix sums: prefix[(i + 1) NC + c] is the sum of channel c over pixels 0 .. i.
+// The running sum equals the weighted window sum exactly, so every output is that sum taken from
+// the prefix, and the interior has no carried dependency and vectorises. Bytes as RowsPassReference.
+template <int NC>
+void BlurRowFromPrefix(const LinePlan& plan, const uint8_t* in, uint8_t* out, int32_t* prefix)
+{
+    const int length = plan.length;
+    if (plan.full == 0) {
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < NC; ++c) out[4 * i + c] = in[4 * i + c];
+        return;
+    }
+    const int t = plan.full;
+    const int32_t a = plan.endWeight;
+    // The running totals stay in registers; reading back the previous store would serialise the loop.
+    int32_t run[NC] = {};
+    for (int c = 0; c < NC; ++c) prefix[c] = 0;
+    for (int i = 0; i < length; ++i)
+        for (int c = 0; c < NC; ++c) {
+            run[c] += in[4 * i + c];
+            prefix[(i + 1) * NC + c] = run[c];
+        }
+    // Outputs whose window is cut by the line: the weight present divides exactly.
+    auto exact = [&](int j) {
+        const int lo = std::max(j - t + 1, 0), hi = std::min(j + t - 1, length - 1);
+        uint32_t weight = 256u * static_cast<uint32_t>(hi - lo + 1);
+        const bool left = a != 0 && j - t >= 0, right = a != 0 && j + t < length;
+        weight += (left ? static_cast<uint32_t>(a) : 0u) + (right ? static_cast<uint32_t>(a) : 0u);
+        for (int c = 0; c < NC; ++c) {
+            int32_t s = 256 * (prefix[(hi + 1) * NC + c] - prefix[lo * NC + c]);
+            if (left) s += a * in[4 * (j - t) + c];
+            if (right) s += a * in[4 * (j + t) + c];
+            const uint32_t q = static_cast<uint32_t>(s) / weight;
+            out[4 * j + c] = static_cast<uint8_t>(q > 255u ? 255u : q);
+        }
+    };
+    const int first = plan.interiorFirst, last = plan.interiorLast;
+    const int headEnd = std::min(first, length);
+    for (int j = 0; j < headEnd; ++j) exact(j);
+    const int32_t reciprocal = plan.reciprocal, bias = plan.bias;
+    if (last >= first) {
+        // Channel-interleaved index m = NC j + c over the interior; its pixel byte 4 j + c is m
+        // itself for four channels and 4 m for alpha alone.
+        constexpr int kByte = NC == 4 ? 1 : 4;
+        const int m0 = first * NC, m1 = (last + 1) * NC;
+        const int up = t * NC, down = (t - 1) * NC;
+        if (plan.fractional) {
+            const int side = 4 * t;
+            for (int m = m0; m < m1; ++m) {
+                const int32_t s = 256 * (prefix[m + up] - prefix[m - down]) +
+                                  a * (in[kByte * m - side] + in[kByte * m + side]);
+                out[kByte * m] = static_cast<uint8_t>((reciprocal * s + bias) >> 23);
+            }
+        } else {
+            for (int m = m0; m < m1; ++m) {
+                const int32_t s = prefix[m + up] - prefix[m - down];  // pixels j - (t - 1) .. j + t - 1
+                out[kByte * m] = static_cast<uint8_t>((reciprocal * s + bias) >> 16);
+            }
+        }
+    }
+    for (int j = std::max(last + 1, headEnd); j < length; ++j) exact(j);
+}
+
+template <int NC>
+void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps, int fraction)
+{
+    PassArea area(source, destination);
+    if (!area.ok()) return;
+    const LinePlan plan = fractional ? FractionalPlan(area.width(), radiusOrTaps, fraction, false)
+                                     : WholePlan(area.width(), radiusOrTaps, false);
+    std::vector<int32_t> prefix((static_cast<std::size_t>(area.width()) + 1) * NC);
+    for (int y = 0; y < area.height(); ++y)
+        BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], prefix.data());
+}
+
 // One column (onlyColumn >= 0) or all of them; all of them run as one set of lanes per image row
 // and give the same bytes as the columns one by one (BoxBlur.ColumnsAtOnceEqualColumnByColumn).
 template <int NC>
 void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional, int radiusOrTaps,
-                 int fraction, int onlyColumn)
+                 int fraction, int onlyColumn, bool reference = false)
 {
     PassArea area(source, destination);
     if (!area.ok()) return;
@@ -233,6 +310,9 @@ void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional,
                                    ColumnElements{area.out(), 4 * onlyColumn}, NC, sums);
         return;
     }
+    // All columns as one set of lanes per image row: the interior step is one loop along the row
+    // (walking strips of columns down the image was measured slower). reference selects the same.
+    static_cast<void>(reference);
     std::vector<int32_t> sums(static_cast<std::size_t>(area.width()) * NC);
     BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0},
                               area.width() * NC, sums.data());
@@ -311,4 +391,22 @@ void BoxBlurWorld(TQXWorld* image, int radiusH, int radiusV, uint8_t /*interlace
         ColumnsPass<1>(&temporary, image, false, nV, 0, -1);
     else
         ColumnsPass<1>(&temporary, image, true, nV + 1, radiusV - 256 * nV, -1);
+}
+
+void BoxBlurRowsReference(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps,
+                          int fraction, bool alphaOnly)
+{
+    if (alphaOnly)
+        RowsPassReference<1>(destination, source, fractional, radiusOrTaps, fraction);
+    else
+        RowsPassReference<4>(destination, source, fractional, radiusOrTaps, fraction);
+}
+
+void BoxBlurColumnsReference(const TQXWorld* source, TQXWorld* destination, bool fractional, int radiusOrTaps,
+                             int fraction, bool alphaOnly)
+{
+    if (alphaOnly)
+        ColumnsPass<1>(source, destination, fractional, radiusOrTaps, fraction, -1, true);
+    else
+        ColumnsPass<4>(source, destination, fractional, radiusOrTaps, fraction, -1, true);
 }

@@ -104,3 +104,10 @@ void AlphaBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, in
 // Blurs the image's alpha in place, radii in 1/256 pixel; colours unchanged. Does nothing when the
 // scratch image cannot get pixels. The interlaced argument has no effect.
 void BoxBlurWorld(TQXWorld* image, int radiusH, int radiusV, uint8_t interlaced = 0);
+
+// The plain running-sum passes (all columns as one set of lanes) that the passes above must match
+// byte for byte; whole radius or taps/fraction as above, alphaOnly as the Alpha passes.
+void BoxBlurRowsReference(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps,
+                          int fraction, bool alphaOnly);
+void BoxBlurColumnsReference(const TQXWorld* source, TQXWorld* destination, bool fractional, int radiusOrTaps,
+                             int fraction, bool alphaOnly);

@@ -227,11 +227,17 @@ void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y)
     const int32_t* line[3];
     for (int k = 0; k < 3; ++k)
         line[k] = ChannelLine(*source, std::clamp(y - 1 + k, 0, std::max(lastRow, 0)), count);
-    const int32_t* w = weights.data();
+    // Weights and lines in locals: the stores to the plane cannot then be taken to change them, and
+    // the loop over the row vectorises.
+    const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3], w4 = weights[4],
+                  w5 = weights[5], w6 = weights[6], w7 = weights[7], w8 = weights[8];
+    const int32_t* l0 = line[0];
+    const int32_t* l1 = line[1];
+    const int32_t* l2 = line[2];
     for (int x = 0; x < count; ++x) {
-        int32_t sum = 0;
-        for (int k = 0; k < 3; ++k)
-            sum += w[3 * k] * line[k][x] + w[3 * k + 1] * line[k][x + 1] + w[3 * k + 2] * line[k][x + 2];
+        int32_t sum = w0 * l0[x] + w1 * l0[x + 1] + w2 * l0[x + 2];
+        sum += w3 * l1[x] + w4 * l1[x + 1] + w5 * l1[x + 2];
+        sum += w6 * l2[x] + w7 * l2[x + 1] + w8 * l2[x + 2];
         out[x] = sum;
     }
 }

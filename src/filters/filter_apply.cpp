@@ -97,6 +97,24 @@ void ApplyFilter(FilterBase& f)
     if (option == 2) Composite(f, source);
 }
 
+int64_t FinishKernelTotals(Kernel1D* k)
+{
+    int64_t sum = 0, absSum = 0;
+    for (int32_t t = 0; t < k->length; ++t) {
+        sum += k->taps[t];
+        absSum += std::llabs(static_cast<long long>(k->taps[t]));
+    }
+    if (sum < 0) {
+        for (int32_t t = 0; t < k->length; ++t) k->taps[t] = -k->taps[t];
+        sum = -sum;
+    }
+    k->sum = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
+    k->absSum = static_cast<int32_t>(std::min<int64_t>(absSum, INT32_MAX));
+    k->allNonNegative = std::none_of(k->taps, k->taps + k->length, [](int32_t v) { return v < 0; }) ? 1 : 0;
+    k->centre = (k->length - 1) / 2;
+    return absSum;
+}
+
 void BuildFilterKernel(FilterBase& f, Kernel1D* k, float scale, float offsetScale)
 {
     if (k == nullptr) return;
@@ -141,20 +159,7 @@ void BuildFilterKernel(FilterBase& f, Kernel1D* k, float scale, float offsetScal
         }
     }
     if (k->length > 0 && k->length % 2 == 0) k->taps[k->length++] = 0;
-    int64_t sum = 0, absSum = 0;
-    for (int32_t t = 0; t < k->length; ++t) {
-        sum += k->taps[t];
-        absSum += std::llabs(static_cast<long long>(k->taps[t]));
-    }
-    if (sum < 0) {
-        for (int32_t t = 0; t < k->length; ++t) k->taps[t] = -k->taps[t];
-        sum = -sum;
-    }
-    k->sum = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
-    k->absSum = static_cast<int32_t>(std::min<int64_t>(absSum, INT32_MAX));
-    k->allNonNegative = std::none_of(k->taps, k->taps + k->length, [](int32_t v) { return v < 0; }) ? 1 : 0;
-    k->centre = (k->length - 1) / 2;
-    if (absSum == 0) f.ready = 0;
+    if (FinishKernelTotals(k) == 0) f.ready = 0;
 }
 
 int KernelValueAt(const Kernel1D& k, float x)

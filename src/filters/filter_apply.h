@@ -19,6 +19,21 @@ class TQXWorld;
 // Kernel3x3 run the filter's kernel through RunSparse; other modes do nothing.
 void ApplyFilter(FilterBase& filter);
 
+// Totals of the taps into k->sum and k->absSum (capped at INT32_MAX); a kernel whose sum is negative
+// is turned over. Sets allNonNegative and the centre; returns the uncapped sum of absolute taps.
+int64_t FinishKernelTotals(Kernel1D* k);
+
+// The normalising pair of a kernel sum s: rec = (1 << shift) / s and rem = ((1 << shift) - rec x s)
+// x 255, with a sum of 0 counting as 1.
+inline void Normaliser(int64_t s, int32_t shift, int32_t& rec, int32_t& rem)
+{
+    if (s == 0) s = 1;
+    const int64_t one = int64_t{1} << shift;
+    const int64_t r = one / s;
+    rec = static_cast<int32_t>(r);
+    rem = static_cast<int32_t>((one - r * s) * 255);
+}
+
 // Fills k from filter.profile / profileLength (at most 2000 samples per half), scale samples per
 // profile step, offset scale x offsetScale; symmetric filters mirror the taps about the centre. All
 // taps 0 clears filter.ready.

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int32_t kMaxHalf = 2000;
 
+}  // namespace
+
 // bounds grown by dy rows and dx columns, clipped to the source.
 Rect GrownBounds(const TQXWorld* source, Rect bounds, int32_t dy, int32_t dx)
 {
@@ -27,7 +29,72 @@ Rect GrownBounds(const TQXWorld* source, Rect bounds, int32_t dy, int32_t dx)
     return r;
 }
 
-}  // namespace
+void SetUpBlurPasses(FilterBase& f, float radiusH, float radiusV, Rect bounds, int premultiplied,
+                     uint8_t& useSteps, StepKernelFilter*& rowSteps, StepKernelFilter*& columnSteps)
+{
+    const Rect rowBounds = GrownBounds(f.source, bounds, f.verticalKernel.length, f.horizontalKernel.length);
+    Rect columnBounds = GrownBounds(f.source, bounds, f.verticalKernel.length, 0);
+    columnBounds.left = bounds.left;
+    columnBounds.right = bounds.right;
+    if (useSteps) {
+        if (radiusH != 0.0f)
+            rowSteps = FxNew<StepKernelFilter>(f.host, &f.horizontalKernel, rowBounds, premultiplied);
+        if (radiusV != 0.0f)
+            columnSteps = FxNew<StepKernelFilter>(f.host, &f.verticalKernel, columnBounds, premultiplied);
+        if ((rowSteps != nullptr && !rowSteps->ready) || (columnSteps != nullptr && !columnSteps->ready))
+            useSteps = 0;
+    }
+    // The general run's column pass takes the vertical kernel (the two radii may differ).
+    f.separateVertical = 1;
+    if (!useSteps) {
+        if (radiusH == 0.0f) {
+            // A column-only blur: the general run takes the horizontal kernel along columns, so it
+            // gets the vertical taps (an empty one would leave the destination unwritten).
+            f.mode = static_cast<int32_t>(FilterMode::Columns);
+            std::copy(f.verticalKernel.taps, f.verticalKernel.taps + f.verticalKernel.length,
+                      f.horizontalKernel.taps);
+            f.horizontalKernel.length = f.verticalKernel.length;
+            f.horizontalKernel.halfLength = f.verticalKernel.halfLength;
+            f.horizontalKernel.centre = f.verticalKernel.centre;
+            f.horizontalKernel.sum = f.verticalKernel.sum;
+            f.horizontalKernel.absSum = f.verticalKernel.absSum;
+            f.horizontalKernel.allNonNegative = f.verticalKernel.allNonNegative;
+        } else if (radiusV == 0.0f) {
+            f.mode = static_cast<int32_t>(FilterMode::Rows);
+        }
+    }
+}
+
+void RunBlurPasses(FilterBase& f, bool useSteps, StepKernelFilter* rowSteps, StepKernelFilter* columnSteps)
+{
+    TQXWorld* const source = f.source;
+    TQXWorld* const destination = f.destination;
+    const bool rowsEmpty = f.horizontalKernel.length == 0, columnsEmpty = f.verticalKernel.length == 0;
+    if (rowsEmpty && columnsEmpty) {
+        source->CopyTo(*destination);
+        return;
+    }
+    if (!useSteps) {
+        ApplyFilter(f);
+        return;
+    }
+    Rect bounds;
+    source->GetBounds(bounds);
+    TQXWorld temporary(bounds);
+    if (temporary.pixels == nullptr) {
+        AlertOutOfMemory();
+        source->CopyTo(*destination);
+        return;
+    }
+    // Rows outside the row steps' bounds keep the source, so the column pass never reads
+    // uninitialised pixels.
+    source->CopyTo(temporary);
+    if (!rowsEmpty && rowSteps != nullptr) rowSteps->RunRows(source, &temporary);
+    if (!columnsEmpty && columnSteps != nullptr)
+        columnSteps->RunColumns(&temporary, destination);
+    else
+        temporary.CopyTo(*destination);
+}
 
 void BuildBellKernel(Kernel1D* k, float radius, float squeeze, float peak, float minimumTap,
                      const TQXWorld* source, BellQuantiser quantiser, int32_t quantity)
@@ -75,23 +142,11 @@ void BuildBellKernel(Kernel1D* k, float radius, float squeeze, float peak, float
     h = std::max(h, 0);
     k->halfLength = h;
     k->length = std::max(2 * h - 1, 0);
-    int64_t sum = 0, absSum = 0;
     for (int32_t i = 0; i < h; ++i) {
         k->taps[h - 1 - i] = values[i];
         k->taps[h - 1 + i] = values[i];
     }
-    for (int32_t t = 0; t < k->length; ++t) {
-        sum += k->taps[t];
-        absSum += std::llabs(static_cast<long long>(k->taps[t]));
-    }
-    if (sum < 0) {
-        for (int32_t t = 0; t < k->length; ++t) k->taps[t] = -k->taps[t];
-        sum = -sum;
-    }
-    k->sum = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
-    k->absSum = static_cast<int32_t>(std::min<int64_t>(absSum, INT32_MAX));
-    k->allNonNegative = std::none_of(k->taps, k->taps + k->length, [](int32_t v) { return v < 0; }) ? 1 : 0;
-    k->centre = (k->length - 1) / 2;
+    FinishKernelTotals(k);
 }
 
 GaussianFilter::GaussianFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn,
@@ -105,35 +160,7 @@ GaussianFilter::GaussianFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorl
     const float rV = interlaced ? radiusV * 0.5f : radiusV;
     BuildKernel(&horizontalKernel, radiusH, 0.0f);
     BuildKernel(&verticalKernel, rV, 0.0f);
-    const Rect rowBounds = GrownBounds(source, bounds, verticalKernel.length, horizontalKernel.length);
-    Rect columnBounds = GrownBounds(source, bounds, verticalKernel.length, 0);
-    columnBounds.left = bounds.left;
-    columnBounds.right = bounds.right;
-    if (useSteps) {
-        if (radiusH != 0.0f) rowSteps = FxNew<StepKernelFilter>(host, &horizontalKernel, rowBounds, 0);
-        if (rV != 0.0f) columnSteps = FxNew<StepKernelFilter>(host, &verticalKernel, columnBounds, 0);
-        if ((rowSteps != nullptr && !rowSteps->ready) || (columnSteps != nullptr && !columnSteps->ready))
-            useSteps = 0;
-    }
-    // The general run's column pass takes the vertical kernel (the two radii may differ).
-    separateVertical = 1;
-    if (!useSteps) {
-        if (radiusH == 0.0f) {
-            // A column-only blur: the general run takes the horizontal kernel along columns, so it
-            // gets the vertical taps (an empty one would leave the destination unwritten).
-            mode = static_cast<int32_t>(FilterMode::Columns);
-            std::copy(verticalKernel.taps, verticalKernel.taps + verticalKernel.length,
-                      horizontalKernel.taps);
-            horizontalKernel.length = verticalKernel.length;
-            horizontalKernel.halfLength = verticalKernel.halfLength;
-            horizontalKernel.centre = verticalKernel.centre;
-            horizontalKernel.sum = verticalKernel.sum;
-            horizontalKernel.absSum = verticalKernel.absSum;
-            horizontalKernel.allNonNegative = verticalKernel.allNonNegative;
-        } else if (rV == 0.0f) {
-            mode = static_cast<int32_t>(FilterMode::Rows);
-        }
-    }
+    SetUpBlurPasses(*this, radiusH, rV, bounds, 0, useSteps, rowSteps, columnSteps);
 }
 
 GaussianFilter::~GaussianFilter()
@@ -152,31 +179,7 @@ void GaussianFilter::Apply()
     if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
         destination->pixels == nullptr)
         return;
-    const bool rowsEmpty = horizontalKernel.length == 0, columnsEmpty = verticalKernel.length == 0;
-    if (rowsEmpty && columnsEmpty) {
-        source->CopyTo(*destination);
-        return;
-    }
-    if (!useSteps) {
-        ApplyFilter(*this);
-        return;
-    }
-    Rect bounds;
-    source->GetBounds(bounds);
-    TQXWorld temporary(bounds);
-    if (temporary.pixels == nullptr) {
-        AlertOutOfMemory();
-        source->CopyTo(*destination);
-        return;
-    }
-    // Rows outside the row steps' bounds keep the source, so the column pass never reads
-    // uninitialised pixels.
-    source->CopyTo(temporary);
-    if (!rowsEmpty && rowSteps != nullptr) rowSteps->RunRows(source, &temporary);
-    if (!columnsEmpty && columnSteps != nullptr)
-        columnSteps->RunColumns(&temporary, destination);
-    else
-        temporary.CopyTo(*destination);
+    RunBlurPasses(*this, useSteps != 0, rowSteps, columnSteps);
 }
 
 GaussianCompositeFilter::GaussianCompositeFilter(HostServices* hostIn, TQXWorld* sourceIn,

@@ -20,6 +20,19 @@ enum class BellQuantiser { Step, Levels };
 void BuildBellKernel(Kernel1D* k, float radius, float squeeze, float peak, float minimumTap,
                      const TQXWorld* source, BellQuantiser quantiser, int32_t quantity);
 
+// bounds grown by dy rows and dx columns, clipped to the source.
+Rect GrownBounds(const TQXWorld* source, Rect bounds, int32_t dy, int32_t dx);
+
+// The pass set-up both blur families share once their kernels are built: step filters over bounds
+// (grown by the kernels' reach) when useSteps is set and they can be made, else the general run
+// through ApplyFilter, narrowed to rows or columns when the other radius is 0.
+void SetUpBlurPasses(FilterBase& f, float radiusH, float radiusV, Rect bounds, int premultiplied,
+                     uint8_t& useSteps, StepKernelFilter*& rowSteps, StepKernelFilter*& columnSteps);
+
+// Runs the passes SetUpBlurPasses chose from f.source into f.destination (a copy when both kernels
+// are empty; the out-of-memory alert and a copy when the temporary image cannot get pixels).
+void RunBlurPasses(FilterBase& f, bool useSteps, StepKernelFilter* rowSteps, StepKernelFilter* columnSteps);
+
 class GaussianFilter : public FilterBase
 {
   public:

@@ -35,13 +35,7 @@ void FinishGradientChannels(TQXWorld* source, TQXWorld* destination, TQXWorld* m
     if (channels == static_cast<int32_t>(FilterChannels::All) ||
         channels == static_cast<int32_t>(FilterChannels::Alpha))
         return;
-    ChannelPlanes planes;
-    planes.source = source;
-    planes.output = destination;
-    planes.maskSource = maskSource;
-    planes.filterChannels = channels;
-    planes.count = destination->width;
-    RestoreFilterChannels(planes, &mask);
+    RestoreWorldChannels(source, destination, maskSource, channels, mask);
 }
 
 // The two gradient maps differ only in their row mode and how they fill the three tables.

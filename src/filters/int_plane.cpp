@@ -114,6 +114,127 @@ void BlurLanes(const int32_t* in, int32_t* out, int length, std::ptrdiff_t strid
     }
 }
 
+// Whether every sum of the window over values within +-maxAbs, and its product with the
+// reciprocal, stays inside int32: then the 32-bit passes below give the 64-bit passes' values.
+bool Fits32(const BlurWindow& w, int length, int64_t maxAbs)
+{
+    if (w.taps < 1) return true;
+    const int64_t full = 256 * (2 * static_cast<int64_t>(w.taps) - 1) + 2 * w.a;
+    const int64_t limit = std::numeric_limits<int32_t>::max();
+    return maxAbs * std::max<int64_t>({full, 256 * static_cast<int64_t>(length), 524288}) <= limit;
+}
+
+int64_t MaxAbs(const int32_t* v, std::size_t count)
+{
+    int32_t hi = 0, lo = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        hi = std::max(hi, v[i]);
+        lo = std::min(lo, v[i]);
+    }
+    return std::max<int64_t>(hi, -static_cast<int64_t>(lo));
+}
+
+// One line (stride 1) from 32-bit prefix sums, prefix[i + 1] = v[0] + .. + v[i]: the running sum
+// is the weighted window sum exactly, so the interior has no carried dependency. Only when Fits32.
+void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const BlurWindow& w, int32_t* prefix)
+{
+    const int T = w.taps;
+    if (T < 1) {
+        std::copy(in, in + length, out);
+        return;
+    }
+    prefix[0] = 0;
+    int32_t run = 0;  // in a register: reading back the previous store would serialise the loop
+    for (int i = 0; i < length; ++i) {
+        run += in[i];
+        prefix[i + 1] = run;
+    }
+    const int32_t a = w.a;
+    auto exact = [&](int j) {
+        const int lo = std::max(j - T + 1, 0), hi = std::min(j + T - 1, length - 1);
+        int64_t s = 256 * static_cast<int64_t>(prefix[hi + 1] - prefix[lo]);
+        int64_t weight = 256 * static_cast<int64_t>(hi - lo + 1);
+        if (a != 0 && j - T >= 0) s += static_cast<int64_t>(a) * in[j - T], weight += a;
+        if (a != 0 && j + T < length) s += static_cast<int64_t>(a) * in[j + T], weight += a;
+        out[j] = SaturateToInt32(s / weight);
+    };
+    const int interiorEnd = length - T - 1;
+    const int headEnd = std::min(T + 1, length);
+    for (int j = 0; j < headEnd; ++j) exact(j);
+    const int32_t reciprocal = static_cast<int32_t>(w.reciprocal);
+    for (int j = T + 1; j <= interiorEnd; ++j) {
+        const int32_t s = 256 * (prefix[j + T] - prefix[j - T + 1]) + a * (in[j - T] + in[j + T]);
+        out[j] = (reciprocal * s) >> 19;
+    }
+    for (int j = std::max(interiorEnd + 1, headEnd); j < length; ++j) exact(j);
+}
+
+// Up to kStrip lanes of the column pass (element i of lane k at in[i * stride + k]) in 32 bits,
+// only when Fits32. The sums live in local arrays that no store to the plane can alias, so the
+// interior step vectorises (heap arrays measured slower); the cut windows at both ends run the
+// 64-bit running sum as BlurLanes does.
+constexpr int kStrip = 2048;
+void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t stride, int lanes,
+                 const BlurWindow& w)
+{
+    const int T = w.taps;
+    if (T < 1) {
+        for (int i = 0; i < length; ++i)
+            std::copy(in + i * stride, in + i * stride + lanes, out + i * stride);
+        return;
+    }
+    const int64_t a = w.a, g = w.g;
+    int64_t sums[kStrip] = {};
+    int64_t weight = 0;
+    auto line = [&](int i) { return in + static_cast<std::ptrdiff_t>(i) * stride; };
+    auto add = [&](int i, int64_t wt) {
+        if (i < 0 || i >= length || wt == 0) return;
+        const int32_t* v = line(i);
+        for (int k = 0; k < lanes; ++k) sums[k] += wt * v[k];
+        weight += wt;
+    };
+    auto storeExact = [&](int j) {
+        int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
+        for (int k = 0; k < lanes; ++k) o[k] = SaturateToInt32(sums[k] / weight);
+    };
+    auto step = [&](int j) {
+        add(j + T - 1, g);
+        add(j + T, a);
+        add(j - T - 1, -a);
+        add(j - T, -g);
+    };
+    for (int i = 0; i < T; ++i) add(i, 256);
+    add(T, a);
+    storeExact(0);
+    const int interiorEnd = length - T - 1;
+    int j = 1;
+    for (; j <= T && j < length; ++j) {
+        step(j);
+        storeExact(j);
+    }
+    if (j <= interiorEnd) {
+        int32_t acc[kStrip];
+        for (int k = 0; k < lanes; ++k) acc[k] = static_cast<int32_t>(sums[k]);
+        const int32_t a32 = w.a, g32 = w.g, reciprocal = static_cast<int32_t>(w.reciprocal);
+        for (; j <= interiorEnd; ++j) {
+            const int32_t* enterFull = line(j + T - 1);
+            const int32_t* enterEnd = line(j + T);
+            const int32_t* leaveEnd = line(j - T - 1);
+            const int32_t* leaveFull = line(j - T);
+            int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
+            for (int k = 0; k < lanes; ++k) {
+                acc[k] += g32 * enterFull[k] + a32 * enterEnd[k] - a32 * leaveEnd[k] - g32 * leaveFull[k];
+                o[k] = (reciprocal * acc[k]) >> 19;
+            }
+        }
+        for (int k = 0; k < lanes; ++k) sums[k] = acc[k];
+    }
+    for (; j < length; ++j) {
+        step(j);
+        storeExact(j);
+    }
+}
+
 }  // namespace
 
 IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOpenIn)
@@ -149,6 +270,41 @@ IntPlane::~IntPlane()
 }
 
 void IntPlane::ApplyThreshold(int scale, int threshold, ThresholdKind kind)
+{
+    if (!ready) return;
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    // When no product, shift or threshold step can leave int32, the same rule in 32 bits vectorises.
+    const int64_t limit = std::numeric_limits<int32_t>::max();
+    const int64_t scaled = (scale < 0 ? -static_cast<int64_t>(scale) : scale) * MaxAbs(values, count);
+    const int64_t t = threshold < 0 ? -static_cast<int64_t>(threshold) : threshold;
+    if (scaled > limit || (scaled >> 12) + 1 + t > limit) {
+        ApplyThresholdReference(scale, threshold, kind);
+        return;
+    }
+    const int32_t t32 = threshold;
+    auto apply = [&](auto rule) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int32_t r = rule((scale * values[i]) >> 12);
+            values[i] = r >= 0 ? r : 0;
+        }
+    };
+    switch (kind) {
+        case ThresholdKind::Positive:
+            apply([t32](int32_t v) { return v - t32; });
+            break;
+        case ThresholdKind::Negative:
+            apply([t32](int32_t v) { return -t32 - v; });
+            break;
+        case ThresholdKind::Absolute:
+            apply([t32](int32_t v) { return (v < 0 ? -v : v) - t32; });
+            break;
+        default:
+            apply([](int32_t v) { return v; });
+            break;
+    }
+}
+
+void IntPlane::ApplyThresholdReference(int scale, int threshold, ThresholdKind kind)
 {
     if (!ready) return;
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
@@ -198,6 +354,16 @@ void IntPlane::BlurColumn(int taps, int fraction, int column)
 
 void IntPlane::BoxBlur(float radius)
 {
+    BoxBlurPasses(radius, false);
+}
+
+void IntPlane::BoxBlurReference(float radius)
+{
+    BoxBlurPasses(radius, true);
+}
+
+void IntPlane::BoxBlurPasses(float radius, bool reference)
+{
     if (!ready || rows <= 0 || cols <= 0) return;
     // A negative or non-finite radius blurs nothing; a huge one is cut to the plane anyway.
     double r = radius > 0.0f ? static_cast<double>(radius) : 0.0;
@@ -206,13 +372,24 @@ void IntPlane::BoxBlur(float radius)
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
     scratch = FxNewArray<int32_t>(count);
     const int n = static_cast<int>(r);
-    BlurRows(n + 1, static_cast<int>((r - n) * 256.0));
-    // All columns at once, walking down the rows: the same arithmetic as BlurColumn per column
-    // (IntPlane.ColumnPassEqualsPerColumnPass).
     const int m = static_cast<int>(rv);
+    const BlurWindow rowWindow = MakeWindow(n + 1, static_cast<int>((r - n) * 256.0), cols);
     const BlurWindow w = MakeWindow(m + 1, static_cast<int>((rv - m) * 256.0), rows);
-    std::vector<int64_t> sums(static_cast<std::size_t>(cols));
-    BlurLanes<0>(scratch, values, rows, cols, cols, w, sums.data());
+    // The blurred rows stay within the values' range, so one bound serves both passes.
+    const int64_t maxAbs = reference ? 0 : MaxAbs(values, count);
+    if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs)) {
+        std::vector<int32_t> prefix(static_cast<std::size_t>(cols) + 1);
+        for (int y = 0; y < rows; ++y)
+            BlurLineFromPrefix32(Row(y), scratch + (Row(y) - values), cols, rowWindow, prefix.data());
+        for (int k0 = 0; k0 < cols; k0 += kStrip)
+            BlurStrip32(scratch + k0, values + k0, rows, cols, std::min(kStrip, cols - k0), w);
+    } else {
+        BlurRows(n + 1, static_cast<int>((r - n) * 256.0));
+        // All columns at once, walking down the rows: the same arithmetic as BlurColumn per column
+        // (IntPlane.ColumnPassEqualsPerColumnPass).
+        std::vector<int64_t> sums(static_cast<std::size_t>(cols));
+        BlurLanes<0>(scratch, values, rows, cols, cols, w, sums.data());
+    }
     FxDeleteArray(scratch);
     scratch = nullptr;
 }

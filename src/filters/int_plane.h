@@ -22,8 +22,13 @@ class IntPlane : public CObject
 
     // v = max(r, 0) with s = (scale * v) >> 12 and r = s - t, -t - s, |s| - t or s by kind.
     void ApplyThreshold(int scale, int threshold, ThresholdKind kind);
+    // The same rule in 64 bits throughout; ApplyThreshold takes 32 bits when nothing can overflow.
+    void ApplyThresholdReference(int scale, int threshold, ThresholdKind kind);
     // Separable box blur with a fractional radius in pixels (radius >= 0, values 0..4095).
     void BoxBlur(float radius);
+    // The same blur by the plain 64-bit running sums; BoxBlur takes 32-bit vectorised passes when
+    // the values are small enough that no sum can differ, and must match this byte for byte.
+    void BoxBlurReference(float radius);
     // Shows the plane as grey: grey = clamp((gain * value) >> 8, 0, 255), alpha 255.
     void WriteGrey(TQXWorld* out, int gain);
 
@@ -34,6 +39,10 @@ class IntPlane : public CObject
     int32_t* Row(int y) { return values + static_cast<int64_t>(y) * cols; }
     const int32_t* Row(int y) const { return values + static_cast<int64_t>(y) * cols; }
 
+  private:
+    void BoxBlurPasses(float radius, bool reference);
+
+  public:
     int32_t* values = nullptr;
     int32_t* scratch = nullptr;
     uint8_t* rowOpen = nullptr;

@@ -17,17 +17,6 @@ namespace {
 
 constexpr float kRadiansPerDegree = 0.0174532924f;
 
-Rect GrownBounds(const TQXWorld* source, Rect bounds, int32_t dy, int32_t dx)
-{
-    const int32_t h = source != nullptr ? source->height : 0, w = source != nullptr ? source->width : 0;
-    Rect r;
-    r.top = static_cast<int16_t>(std::clamp<int32_t>(bounds.top - dy, 0, h));
-    r.bottom = static_cast<int16_t>(std::clamp<int32_t>(bounds.bottom + dy, 0, h));
-    r.left = static_cast<int16_t>(std::clamp<int32_t>(bounds.left - dx, 0, w));
-    r.right = static_cast<int16_t>(std::clamp<int32_t>(bounds.right + dx, 0, w));
-    return r;
-}
-
 }  // namespace
 
 ProfileBlurFilter::ProfileBlurFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn,
@@ -51,36 +40,7 @@ ProfileBlurFilter::ProfileBlurFilter(HostServices* hostIn, TQXWorld* sourceIn, T
         BuildKernel(&horizontalKernel, radiusH, squeeze);
         BuildKernel(&verticalKernel, rV, squeeze);
     }
-    const Rect rowBounds = GrownBounds(source, bounds, verticalKernel.length, horizontalKernel.length);
-    Rect columnBounds = GrownBounds(source, bounds, verticalKernel.length, 0);
-    columnBounds.left = bounds.left;
-    columnBounds.right = bounds.right;
-    if (useSteps) {
-        if (radiusH != 0.0f)
-            rowSteps = FxNew<StepKernelFilter>(host, &horizontalKernel, rowBounds, premultiplied);
-        if (rV != 0.0f)
-            columnSteps = FxNew<StepKernelFilter>(host, &verticalKernel, columnBounds, premultiplied);
-        if ((rowSteps != nullptr && !rowSteps->ready) || (columnSteps != nullptr && !columnSteps->ready))
-            useSteps = 0;
-    }
-    // The general run's column pass takes the vertical kernel (the two radii may differ).
-    separateVertical = 1;
-    if (!useSteps) {
-        if (radiusH == 0.0f) {
-            // As for the Gaussian: the general run's column-only pass reads the horizontal kernel.
-            mode = static_cast<int32_t>(FilterMode::Columns);
-            std::copy(verticalKernel.taps, verticalKernel.taps + verticalKernel.length,
-                      horizontalKernel.taps);
-            horizontalKernel.length = verticalKernel.length;
-            horizontalKernel.halfLength = verticalKernel.halfLength;
-            horizontalKernel.centre = verticalKernel.centre;
-            horizontalKernel.sum = verticalKernel.sum;
-            horizontalKernel.absSum = verticalKernel.absSum;
-            horizontalKernel.allNonNegative = verticalKernel.allNonNegative;
-        } else if (rV == 0.0f) {
-            mode = static_cast<int32_t>(FilterMode::Rows);
-        }
-    }
+    SetUpBlurPasses(*this, radiusH, rV, bounds, premultiplied, useSteps, rowSteps, columnSteps);
 }
 
 ProfileBlurFilter::~ProfileBlurFilter()
@@ -96,29 +56,7 @@ void ProfileBlurFilter::BuildKernel(Kernel1D* k, float radius, float squeeze)
 
 void ProfileBlurFilter::RunPasses()
 {
-    const bool rowsEmpty = horizontalKernel.length == 0, columnsEmpty = verticalKernel.length == 0;
-    if (rowsEmpty && columnsEmpty) {
-        source->CopyTo(*destination);
-        return;
-    }
-    if (!useSteps) {
-        ApplyFilter(*this);
-        return;
-    }
-    Rect bounds;
-    source->GetBounds(bounds);
-    TQXWorld temporary(bounds);
-    if (temporary.pixels == nullptr) {
-        AlertOutOfMemory();
-        source->CopyTo(*destination);
-        return;
-    }
-    source->CopyTo(temporary);
-    if (!rowsEmpty && rowSteps != nullptr) rowSteps->RunRows(source, &temporary);
-    if (!columnsEmpty && columnSteps != nullptr)
-        columnSteps->RunColumns(&temporary, destination);
-    else
-        temporary.CopyTo(*destination);
+    RunBlurPasses(*this, useSteps != 0, rowSteps, columnSteps);
 }
 
 void ProfileBlurFilter::Composite()

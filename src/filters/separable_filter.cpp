@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "filters/edge_light_filter.h"
+#include "filters/filter_apply.h"
 #include "filters/line_jobs.h"
 #include "host/host_services.h"
 #include "host/messages.h"
@@ -11,16 +12,6 @@
 #include "workers/worker_pool.h"
 
 namespace {
-
-// (1 << shift) / s and ((1 << shift) - R x s) x 255, with a sum of 0 counting as 1.
-void Normaliser(int64_t s, int32_t shift, int32_t& rec, int32_t& rem)
-{
-    if (s == 0) s = 1;
-    const int64_t one = int64_t{1} << shift;
-    const int64_t r = one / s;
-    rec = static_cast<int32_t>(r);
-    rem = static_cast<int32_t>((one - r * s) * 255);
-}
 
 inline const ArgbPixel& PixelAt(const ArgbPixel* line, int32_t strideBytes, int32_t i)
 {

@@ -23,15 +23,6 @@ inline void Accumulate(int32_t& sum, int64_t value)
     sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(value));
 }
 
-void Normaliser(int64_t s, int32_t shift, int32_t& rec, int32_t& rem)
-{
-    if (s == 0) s = 1;
-    const int64_t one = int64_t{1} << shift;
-    const int64_t r = one / s;
-    rec = static_cast<int32_t>(r);
-    rem = static_cast<int32_t>((one - r * s) * 255);
-}
-
 }  // namespace
 
 RotatedConvolutionKernel::RotatedConvolutionKernel(HostServices* hostIn, const Kernel1D* kernel1d,

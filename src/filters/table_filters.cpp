@@ -135,18 +135,6 @@ void RestoreFilterChannels(ChannelPlanes& planes, SelectrixMask* mask)
 
 namespace {
 
-void FinishChannels(TQXWorld* source, TQXWorld* destination, TQXWorld* maskSource, int32_t channels,
-                    SelectrixMask& mask)
-{
-    ChannelPlanes planes;
-    planes.source = source;
-    planes.output = destination;
-    planes.maskSource = maskSource;
-    planes.filterChannels = channels;
-    planes.count = destination->width;
-    RestoreFilterChannels(planes, &mask);
-}
-
 // Levels and contrast: one table on red, green and blue (or on alpha alone), then the channel choice.
 void RunOneTableFilter(HostServices* host, TQXWorld* source, TQXWorld* destination, TQXWorld* maskImage,
                        const SelectrixSettings& settings, float mix, RowMode mode, const uint8_t table[256],
@@ -171,7 +159,7 @@ void RunOneTableFilter(HostServices* host, TQXWorld* source, TQXWorld* destinati
         },
         [&](MaskRowProcessor&, SelectrixMask& mask) {
             if (channels != static_cast<int32_t>(FilterChannels::All))
-                FinishChannels(source, destination, measured, channels, mask);
+                RestoreWorldChannels(source, destination, measured, channels, mask);
         });
 }
 
@@ -258,4 +246,16 @@ void MaskedContrast(HostServices* host, TQXWorld* source, TQXWorld* destination,
     BuildContrastTable(table, brightness, contrast);
     RunOneTableFilter(host, source, destination, maskImage, settings, mix, RowMode::Contrast, table, channels,
                       interlaced);
+}
+
+void RestoreWorldChannels(TQXWorld* source, TQXWorld* destination, TQXWorld* maskSource, int32_t channels,
+                          SelectrixMask& mask)
+{
+    ChannelPlanes planes;
+    planes.source = source;
+    planes.output = destination;
+    planes.maskSource = maskSource;
+    planes.filterChannels = channels;
+    planes.count = destination->width;
+    RestoreFilterChannels(planes, &mask);
 }

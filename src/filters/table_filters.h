@@ -55,6 +55,9 @@ void BuildContrastTable(uint8_t table[256], float brightness, float contrast);
 // |source - output| in red, green and blue and lets mask put the source back where it chooses
 // nothing. Images as in the record; rows and pixels held to those all of them have.
 void RestoreFilterChannels(ChannelPlanes& planes, SelectrixMask* mask);
+// RestoreFilterChannels over whole images: destination's width, the channel choice channels.
+void RestoreWorldChannels(TQXWorld* source, TQXWorld* destination, TQXWorld* maskSource, int32_t channels,
+                          SelectrixMask& mask);
 
 // Per-channel gain (amounts -255..255 for the scale forms, offsets for AddOffset) by form (a
 // GainCurve); a form outside 0..2 leaves the destination untouched.

@@ -4,32 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "image/area_sums.h"
+
 namespace {
 
 constexpr int32_t Frac(int32_t x) { return x & 255; }
-
-// Channel totals to a pixel: totals / (area x 255/256), capped at 255. Below an area of 2^24 the
-// total is shifted up first so that the division keeps its 8 fraction bits within 32 bits.
-uint8_t DivideChannel(uint32_t total, uint32_t area)
-{
-    uint32_t value;
-    if (area < (1u << 24)) {
-        const uint32_t d = (area * 255u) >> 8;
-        value = (total << 8) / d;
-    } else {
-        const uint32_t d = ((area >> 8) * 255u) >> 8;
-        value = total / d;
-    }
-    return static_cast<uint8_t>(std::min<uint32_t>(value, 255u));
-}
-
-void AddWeighted(uint32_t sums[4], const ArgbPixel& p, uint32_t weight)
-{
-    sums[0] += p.alpha * weight;
-    sums[1] += p.red * weight;
-    sums[2] += p.green * weight;
-    sums[3] += p.blue * weight;
-}
 
 void AddRow(uint32_t totals[4], const uint32_t rowSums[4], uint32_t weight)
 {
@@ -76,14 +55,14 @@ void AreaSampler::SumRow(uint32_t sums[4], int32_t y, int32_t hs, int32_t hl) co
     const int32_t last = (hs + hl) >> 8;
     if (first == last) {
         const uint32_t w = static_cast<uint32_t>(Frac(hs + hl) - Frac(hs));
-        if (w != 0) AddWeighted(sums, row[first], w);
+        if (w != 0) AddWeightedChannels(sums, row[first], w);
         return;
     }
     const uint32_t firstWeight = static_cast<uint32_t>(256 - Frac(hs));
-    if (firstWeight != 0) AddWeighted(sums, row[first], firstWeight);
-    for (int32_t x = first + 1; x < last; ++x) AddWeighted(sums, row[x], 256);
+    if (firstWeight != 0) AddWeightedChannels(sums, row[first], firstWeight);
+    for (int32_t x = first + 1; x < last; ++x) AddWeightedChannels(sums, row[x], 256);
     const uint32_t lastWeight = static_cast<uint32_t>(Frac(hs + hl));
-    if (lastWeight != 0) AddWeighted(sums, row[last], lastWeight);
+    if (lastWeight != 0) AddWeightedChannels(sums, row[last], lastWeight);
 }
 
 ArgbPixel& AreaSampler::AverageBox(int32_t hs, int32_t hl, int32_t vs, int32_t vl, ArgbPixel& out) const
@@ -118,8 +97,8 @@ ArgbPixel& AreaSampler::AverageBox(int32_t hs, int32_t hl, int32_t vs, int32_t v
         }
     }
     const uint32_t area = std::max<uint32_t>(static_cast<uint32_t>(hl) * static_cast<uint32_t>(vl), 2u);
-    out = ArgbPixel(DivideChannel(totals[0], area), DivideChannel(totals[1], area),
-                    DivideChannel(totals[2], area), DivideChannel(totals[3], area));
+    out = ArgbPixel(DivideAreaChannel(totals[0], area), DivideAreaChannel(totals[1], area),
+                    DivideAreaChannel(totals[2], area), DivideAreaChannel(totals[3], area));
     return out;
 }
 
@@ -133,7 +112,7 @@ void AreaSampler::SumRowClipped(uint32_t sums[4], int32_t y, int32_t hs, int32_t
     for (int32_t x = from; x <= to; ++x) {
         int32_t w = x == firstColumn ? 256 - Frac(hs) : 256;
         if (x == lastColumn) w += Frac(hs + hl) - 256;
-        if (w > 0) AddWeighted(sums, row[x], static_cast<uint32_t>(w));
+        if (w > 0) AddWeightedChannels(sums, row[x], static_cast<uint32_t>(w));
     }
 }
 
@@ -166,8 +145,8 @@ ArgbPixel& AreaSampler::AverageClipped(ArgbPixel& out, int32_t hs, int32_t hl, i
     } else {
         const uint32_t area = std::max<uint32_t>(static_cast<uint32_t>(hl) * static_cast<uint32_t>(vl), 2u);
         const uint32_t e = std::max<uint32_t>(insideArea, 2u);
-        channel[0] = DivideChannel(totals[0], area);
-        for (int c = 1; c < 4; ++c) channel[c] = DivideChannel(totals[c], e);
+        channel[0] = DivideAreaChannel(totals[0], area);
+        for (int c = 1; c < 4; ++c) channel[c] = DivideAreaChannel(totals[c], e);
     }
     out = ArgbPixel(channel[0], channel[1], channel[2], channel[3]);
     return out;

@@ -5,33 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "image/area_sums.h"
 #include "image/polygon_mapper.h"
 #include "image/surface_lighting.h"
 
 namespace {
 
 constexpr int32_t Frac(int32_t x) { return (x >> 8) & 255; }
-
-uint8_t DivideChannel(uint32_t total, uint32_t area)
-{
-    uint32_t value;
-    if (area < (1u << 24)) {
-        const uint32_t d = (area * 255u) >> 8;
-        value = (total << 8) / d;
-    } else {
-        const uint32_t d = ((area >> 8) * 255u) >> 8;
-        value = total / d;
-    }
-    return static_cast<uint8_t>(std::min<uint32_t>(value, 255u));
-}
-
-void AddWeighted(uint32_t sums[4], const ArgbPixel& p, uint32_t weight)
-{
-    sums[0] += p.alpha * weight;
-    sums[1] += p.red * weight;
-    sums[2] += p.green * weight;
-    sums[3] += p.blue * weight;
-}
 
 }  // namespace
 
@@ -60,13 +40,13 @@ void SumSourceRow(uint32_t sums[4], const ArgbPixel* row, int32_t hs, int32_t hl
     const int32_t first = hs >> 16;
     const int32_t last = (hs + hl) >> 16;
     if (first == last) {
-        AddWeighted(sums, row[first], static_cast<uint32_t>(Frac(hs + hl) - Frac(hs)));
+        AddWeightedChannels(sums, row[first], static_cast<uint32_t>(Frac(hs + hl) - Frac(hs)));
         return;
     }
-    AddWeighted(sums, row[first], static_cast<uint32_t>(256 - Frac(hs)));
-    for (int32_t x = first + 1; x < last; ++x) AddWeighted(sums, row[x], 256);
+    AddWeightedChannels(sums, row[first], static_cast<uint32_t>(256 - Frac(hs)));
+    for (int32_t x = first + 1; x < last; ++x) AddWeightedChannels(sums, row[x], 256);
     const uint32_t lastWeight = static_cast<uint32_t>(Frac(hs + hl));
-    if (lastWeight != 0) AddWeighted(sums, row[last], lastWeight);
+    if (lastWeight != 0) AddWeightedChannels(sums, row[last], lastWeight);
 }
 
 ArgbPixel& AverageSourceArea(ArgbPixel& out, RowCursor row0, int32_t hs, int32_t hl, int32_t vs, int32_t vl)
@@ -92,8 +72,8 @@ ArgbPixel& AverageSourceArea(ArgbPixel& out, RowCursor row0, int32_t hs, int32_t
     }
     const uint32_t area = std::max<uint32_t>(
         static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(hl) * vl) >> 16), 2u);
-    out = ArgbPixel(DivideChannel(totals[0], area), DivideChannel(totals[1], area),
-                    DivideChannel(totals[2], area), DivideChannel(totals[3], area));
+    out = ArgbPixel(DivideAreaChannel(totals[0], area), DivideAreaChannel(totals[1], area),
+                    DivideAreaChannel(totals[2], area), DivideAreaChannel(totals[3], area));
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "composite/compositor.h"
 #include "image/tqx_world.h"
 #include "select/selectrix_mask.h"
+#include "support/test_picture.h"
 
 namespace {
 
@@ -16,18 +17,7 @@ ArgbPixel Grey(int v)
     return ArgbPixel(b, b, b, b);
 }
 
-struct Picture
-{
-    std::vector<ArgbPixel> pixels;
-    TQXWorld world;
-    Picture(int w, int h, ArgbPixel fill, bool bottomUp = false)
-        : pixels(static_cast<std::size_t>(w) * h, fill)
-    {
-        world.Wrap(static_cast<int16_t>(w), static_cast<int16_t>(bottomUp ? -h : h), 4 * w,
-                   reinterpret_cast<uint8_t*>(pixels.data()), 0);
-    }
-    ArgbPixel& At(int x, int y) { return RowAt(world, y)[x]; }
-};
+using Picture = TestPicture;
 
 // A 4 x 1 alpha picture whose mask (by alpha at 128) weighs the opaque pixels 256, the clear ones 0.
 struct AlphaMask

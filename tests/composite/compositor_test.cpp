@@ -7,6 +7,7 @@
 #include "global_memory.h"
 #include "image/tqx_world.h"
 #include "select/selectrix_mask.h"
+#include "support/test_picture.h"
 
 namespace {
 
@@ -16,17 +17,7 @@ ArgbPixel Px(int a, int r, int g, int b)
                      static_cast<uint8_t>(b));
 }
 
-struct Image
-{
-    std::vector<ArgbPixel> pixels;
-    TQXWorld world;
-    Image(int w, int h, ArgbPixel fill, bool bottomUp = false) : pixels(static_cast<std::size_t>(w) * h, fill)
-    {
-        world.Wrap(static_cast<int16_t>(w), static_cast<int16_t>(bottomUp ? -h : h), 4 * w,
-                   reinterpret_cast<uint8_t*>(pixels.data()), 0);
-    }
-    ArgbPixel& At(int x, int y) { return RowAt(world, y)[x]; }
-};
+using Image = TestPicture;
 
 ArgbPixel Grey(int v) { return Px(v, v, v, v); }
 

@@ -13,14 +13,9 @@
 #include "image/tqx_world.h"
 #include "module_host.h"
 #include "param_values.h"
+#include "support/effect_rig.h"
 
 namespace {
-
-int32_t FX_HOST_CALL Entry(int32_t command, HostInData* in, HostOutData* out, HostParamDef** list,
-                           HostWorld* output, void* extra)
-{
-    return RunEffectCommand(command, in, out, list, output, extra);
-}
 
 // A 5 x 4 picture: red rises along x (0, 64, 128, 191, 255), green along y; opaque.
 HostImage Picture()
@@ -35,61 +30,18 @@ HostImage Picture()
     return image;
 }
 
-class EffectRenderRoad : public ::testing::Test {
+class EffectRenderRoad : public EffectRig {
 protected:
-    void SetUp() override
-    {
-        settingsPath_ = testing::TempDir() + "band_light_render_settings";
-        std::remove(settingsPath_.c_str());
-        setenv("FX_SETTINGS_FILE", settingsPath_.c_str(), 1);
-        host_.UseEntryPoint(Entry);
-        input_ = Picture();
-        host_.in.width = input_.width;
-        host_.in.height = input_.height;
-        host_.in.downsample_x_num = host_.in.downsample_y_num = 1;
-        host_.in.downsample_x_den = host_.in.downsample_y_den = 1;
-        host_.in.time_scale = 30;
-        host_.in.time_step = 1;
-        ASSERT_EQ(host_.Call(HostCommand::GlobalSetup), 0);
-        ASSERT_EQ(host_.Call(HostCommand::ParamsSetup), 0);
-    }
-    void TearDown() override
-    {
-        host_.Call(HostCommand::GlobalSetdown);
-        std::remove(settingsPath_.c_str());
-    }
+    void SetUp() override { StartEffect("band_light_render_settings", Picture()); }
 
     void Set(const char* name, const char* value)
     {
-        for (auto& def : host_.params) {
-            if (std::strcmp(def->name, name) == 0) {
-                std::string error;
-                ASSERT_TRUE(SetParamValue(*def, value, input_.width, input_.height, &error)) << name << ": " << error;
-                return;
-            }
-        }
-        FAIL() << "no parameter " << name;
+        std::string error;
+        ASSERT_TRUE(TrySet(name, value, &error)) << name << ": " << error;
     }
 
     // Renders one frame into a transparent-black output and returns the module's error.
-    int32_t Render()
-    {
-        output_.width = input_.width;
-        output_.height = input_.height;
-        output_.pixels.assign(input_.pixels.size(), ArgbPixel(0, 0, 0, 0));
-        HostWorld inputWorld = WorldOfImage(input_);
-        HostWorld outputWorld = WorldOfImage(output_);
-        host_.checkouts = host_.checkins = 0;
-        host_.PrepareRenderList(input_.width, input_.height, &inputWorld);
-        const int32_t code = host_.Call(HostCommand::Render, &outputWorld);
-        host_.ClearRenderList();
-        return code;
-    }
-
-    std::string settingsPath_;
-    ModuleHost host_;
-    HostImage input_;
-    HostImage output_;
+    int32_t Render() { return RenderFrame(); }
 };
 
 TEST_F(EffectRenderRoad, NothingToLightCopiesTheInputAndChecksOutOnlyTheMaskLayer)

@@ -14,21 +14,6 @@
 
 namespace {
 
-void FillRandom(FilterPicture& p, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    for (auto& px : p.pixels) {
-        const uint32_t r = rng();
-        px = ArgbPixel(static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16),
-                       static_cast<uint8_t>(r >> 24));
-    }
-}
-
-Rect BoundsOf(const FilterPicture& p)
-{
-    return Rect{0, 0, static_cast<int16_t>(p.height), static_cast<int16_t>(p.width)};
-}
-
 std::vector<int> Taps(const Kernel1D& k) { return std::vector<int>(k.taps, k.taps + k.length); }
 
 }  // namespace

@@ -1,56 +1,46 @@
 #pragma once
-// Small images and a scripted host for the filters' tests.
+// Small images, a scripted host and kernel set-up for the filters' tests.
 #include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <vector>
 
-#include "host/host_services.h"
-#include "image/tqx_world.h"
+#include "filters/edge_light_filter.h"
+#include "support/test_host_services.h"
+#include "support/test_picture.h"
 
-// A picture in a vector viewed as a TQXWorld, top-down or bottom-up.
-struct FilterPicture
+using FilterPicture = TestPicture;
+using ScriptedHost = TestHostServices;
+
+// A symmetric kernel of the given odd number of taps, centred, as the kernel builders leave it.
+inline void SetTaps(Kernel1D& k, const std::vector<int>& taps)
 {
-    int width = 0;
-    int height = 0;
-    std::vector<ArgbPixel> pixels;
-    TQXWorld world;
-
-    FilterPicture(int w, int h, ArgbPixel fill = ArgbPixel(), bool bottomUp = false)
-        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill)
-    {
-        world.Wrap(static_cast<int16_t>(w), static_cast<int16_t>(bottomUp ? -h : h), 4 * w,
-                   reinterpret_cast<uint8_t*>(pixels.data()), 0);
+    k.length = static_cast<int32_t>(taps.size());
+    k.halfLength = (k.length + 1) / 2;
+    k.offset = 0;
+    k.centre = (k.length - 1) / 2;
+    k.sum = k.absSum = 0;
+    k.allNonNegative = 1;
+    for (int i = 0; i < k.length; ++i) {
+        k.taps[i] = taps[i];
+        k.sum += taps[i];
+        k.absSum += std::abs(taps[i]);
+        if (taps[i] < 0) k.allNonNegative = 0;
     }
-    FilterPicture(const FilterPicture&) = delete;
-    FilterPicture& operator=(const FilterPicture&) = delete;
+}
 
-    ArgbPixel& At(int x, int y) { return RowAt(world, y)[x]; }
-    std::vector<ArgbPixel> Rows()
-    {
-        std::vector<ArgbPixel> out;
-        for (int y = 0; y < height; ++y) out.insert(out.end(), RowAt(world, y), RowAt(world, y) + width);
-        return out;
-    }
-};
-
-// Services that answer progress call number stopAtCall (from 1) and every later one with 1.
-class ScriptedHost : public HostServices
+// Reproducible pixels in every channel.
+inline void FillRandom(FilterPicture& p, uint32_t seed)
 {
-  public:
-    int32_t progressCalls = 0;
-    int32_t stopAtCall = 0;  // 0: never
-    bool interlaced = false;
-
-    void NotifyEffect(int16_t, int32_t) override {}
-    TQXWorld GetOutputView() override { return TQXWorld(); }
-    bool IsInterlaced() override { return interlaced; }
-    void ReservedG(int32_t) override {}
-    void ReservedH(int32_t, int32_t, int32_t) override {}
-    int32_t GetQualityLevel() override { return 2; }
-    int16_t Progress(int32_t, int32_t) override
-    {
-        ++progressCalls;
-        lastError = static_cast<int16_t>(stopAtCall != 0 && progressCalls >= stopAtCall ? 1 : 0);
-        return lastError;
+    std::mt19937 rng(seed);
+    for (auto& px : p.pixels) {
+        const uint32_t r = rng();
+        px = ArgbPixel(static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16),
+                       static_cast<uint8_t>(r >> 24));
     }
-    int16_t ReportError() override { return lastError; }
-};
+}
+
+inline Rect BoundsOf(const FilterPicture& p)
+{
+    return Rect{0, 0, static_cast<int16_t>(p.height), static_cast<int16_t>(p.width)};
+}

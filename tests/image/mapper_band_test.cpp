@@ -29,6 +29,21 @@ std::vector<int> FillAlphas(float a0, float a1, float b0, float b1, float dy, in
     return out;
 }
 
+// A one-row band job of a nearest-pixel copying mapper from source into row (8 pixels).
+void NearestCopyBand(TQXWorld& source, QuadMapper& mapper, std::vector<ArgbPixel>& row, QuadMapJob& job)
+{
+    mapper.source = &source;
+    mapper.sourceWidth = source.width;
+    mapper.sourceHeight = source.height;
+    source.GetRowCursor(mapper.sourceRow0, 0);
+    mapper.destRight = 8;
+    mapper.nearest = 1;
+    mapper.pixelMode = kPixelWriteCopy;
+    job.mapper = &mapper;
+    job.destRow = row.data();
+    job.bandHeight = 1;
+}
+
 }  // namespace
 
 TEST(MapperBand, SmallPredicates)
@@ -150,18 +165,9 @@ TEST(MapperBand, ScanBandReadsNearestPixelsAndClampsTheSource)
     MakeWorld(source, 4, 3, BlackPixel);
     FillRandom(source, 11, true);
     QuadMapper mapper;
-    mapper.source = &source;
-    mapper.sourceWidth = 4;
-    mapper.sourceHeight = 3;
-    source.GetRowCursor(mapper.sourceRow0, 0);
-    mapper.destRight = 8;
-    mapper.nearest = 1;
-    mapper.pixelMode = kPixelWriteCopy;
     std::vector<ArgbPixel> row(8, ClearPixel);
     QuadMapJob job;
-    job.mapper = &mapper;
-    job.destRow = row.data();
-    job.bandHeight = 1;
+    NearestCopyBand(source, mapper, row, job);
     // Destination 1..7 maps source h -1..5 at v 1.5: steps of one pixel, clamped at both ends.
     job.a0 = job.a1 = 1;
     job.b0 = job.b1 = 7;
@@ -199,18 +205,9 @@ TEST(MapperBand, ScanBandFarLeftOfTheRowWritesNothing)
     TQXWorld source;
     MakeWorld(source, 4, 4, WhitePixel);
     QuadMapper mapper;
-    mapper.source = &source;
-    mapper.sourceWidth = 4;
-    mapper.sourceHeight = 4;
-    source.GetRowCursor(mapper.sourceRow0, 0);
-    mapper.destRight = 8;
-    mapper.nearest = 1;
-    mapper.pixelMode = kPixelWriteCopy;
     std::vector<ArgbPixel> row(8, ClearPixel);
     QuadMapJob job;
-    job.mapper = &mapper;
-    job.destRow = row.data();
-    job.bandHeight = 1;
+    NearestCopyBand(source, mapper, row, job);
     // A span that ends left of column -32768 must not wrap into the row.
     job.a0 = job.a1 = -60000;
     job.b0 = job.b1 = -40000;

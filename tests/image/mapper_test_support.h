@@ -4,30 +4,15 @@
 #include <random>
 #include <vector>
 
-#include "host/host_services.h"
 #include "image/tqx_world.h"
+#include "support/test_host_services.h"
 
 namespace mapper_test {
 
-class ScriptedServices : public HostServices
+// Progress is counted and always answered 0; lastError stays as the code under test sets it.
+struct ScriptedServices : TestHostServices
 {
-  public:
-    int32_t progressCalls = 0;
-    bool interlaced = false;
-    int32_t quality = 2;
-
-    void NotifyEffect(int16_t, int32_t) override {}
-    TQXWorld GetOutputView() override { return TQXWorld(); }
-    bool IsInterlaced() override { return interlaced; }
-    void ReservedG(int32_t) override {}
-    void ReservedH(int32_t, int32_t, int32_t) override {}
-    int32_t GetQualityLevel() override { return quality; }
-    int16_t Progress(int32_t, int32_t) override
-    {
-        ++progressCalls;
-        return 0;
-    }
-    int16_t ReportError() override { return lastError; }
+    ScriptedServices() { scriptsProgress = false; }
 };
 
 // An owned (bottom-up) world of the size, every pixel set to value.

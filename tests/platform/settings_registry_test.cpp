@@ -9,44 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/settings_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kKey = "Software\\Maker\\Product     \\ABCD";
 
-class SettingsRegistry : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() /
-                  ("fx_registry_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        file_ = (folder_ / "settings").string();
-        setenv("FX_SETTINGS_FILE", file_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("FX_SETTINGS_FILE");
-        fs::remove_all(folder_);
-    }
-    void WriteFile(const std::string& text)
-    {
-        std::ofstream(file_, std::ios::binary) << text;
-    }
-    std::string ReadFile()
-    {
-        std::ifstream in(file_, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path folder_;
-    std::string file_;
-};
+using SettingsRegistry = PrivateSettingsFileTest;
 
 TEST_F(SettingsRegistry, MissingFileHasNoKeys)
 {

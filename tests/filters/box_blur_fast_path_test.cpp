@@ -1,0 +1,105 @@
+// The vectorised passes against the plain running-sum passes, byte for byte.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "filters/box_blur.h"
+#include "image/tqx_world.h"
+
+namespace {
+
+struct Image
+{
+    std::vector<ArgbPixel> pixels;
+    TQXWorld world;
+    Image(int w, int h, bool bottomUp) : pixels(static_cast<std::size_t>(w) * h)
+    {
+        world.Wrap(static_cast<int16_t>(w), static_cast<int16_t>(bottomUp ? -h : h), 4 * w,
+                   reinterpret_cast<uint8_t*>(pixels.data()), 0);
+    }
+};
+
+void Randomise(std::vector<ArgbPixel>& pixels, std::mt19937& rng, bool flat)
+{
+    const uint8_t v = static_cast<uint8_t>(rng());
+    for (auto& p : pixels)
+        p = flat ? ArgbPixel(v, v, 255, 0)
+                 : ArgbPixel(static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                             static_cast<uint8_t>(rng()));
+}
+
+// Sizes: 1-pixel lines, odd and even, and one wider than a column strip of lanes.
+const int kSizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {7, 5}, {13, 31}, {64, 3}, {67, 11}, {130, 4}, {3, 70}};
+
+TEST(BoxBlurFastPath, RowAndColumnPassesEqualTheRunningSumReference)
+{
+    std::mt19937 rng(7);
+    int trial = 0;
+    for (const auto& size : kSizes) {
+        const int w = size[0], h = size[1];
+        for (bool bottomUp : {false, true}) {
+            for (bool alphaOnly : {false, true}) {
+                for (bool fractional : {false, true}) {
+                    // Radii 0, 1, odd, at half the line, past it, far past it; several fractions.
+                    const int longest = std::max(w, h);
+                    for (int radius : {0, 1, 2, 3, longest / 2, longest / 2 + 1, longest + 5, -1}) {
+                        for (int fraction : {0, 1, 128, 255, 300}) {
+                            if (!fractional && fraction != 0) continue;
+                            ++trial;
+                            Image src(w, h, bottomUp), fast(w, h, bottomUp), ref(w, h, bottomUp);
+                            Randomise(src.pixels, rng, trial % 17 == 0);
+                            Randomise(fast.pixels, rng, false);
+                            ref.pixels = fast.pixels;  // the alpha passes leave the colours
+                            SCOPED_TRACE(testing::Message() << w << "x" << h << " bottomUp " << bottomUp
+                                                            << " alpha " << alphaOnly << " frac " << fractional
+                                                            << " r " << radius << " f " << fraction);
+                            if (alphaOnly && fractional)
+                                AlphaBlurRowsFractional(&fast.world, &src.world, radius, fraction);
+                            else if (alphaOnly)
+                                AlphaBlurRows(&fast.world, &src.world, radius);
+                            else if (fractional)
+                                BoxBlurRowsFractional(&fast.world, &src.world, radius, fraction);
+                            else
+                                BoxBlurRows(&fast.world, &src.world, radius);
+                            BoxBlurRowsReference(&ref.world, &src.world, fractional, radius, fraction, alphaOnly);
+                            ASSERT_EQ(fast.pixels, ref.pixels) << "rows";
+                            if (!alphaOnly) {
+                                if (fractional)
+                                    BoxBlurColumnsFractional(&src.world, &fast.world, radius, fraction);
+                                else
+                                    BoxBlurColumns(&src.world, &fast.world, radius);
+                                BoxBlurColumnsReference(&src.world, &ref.world, fractional, radius, fraction,
+                                                        false);
+                                ASSERT_EQ(fast.pixels, ref.pixels) << "columns";
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BoxBlurFastPath, AlphaBlurOfAWorldEqualsTheReferencePasses)
+{
+    std::mt19937 rng(11);
+    for (const auto& size : kSizes) {
+        const int w = size[0], h = size[1];
+        for (int radius : {0, 256, 300, 512, 777, 128 * w, 256 * h + 1}) {
+            Image image(w, h, (w + radius) % 2 == 0), scratch(w, h, false), ref(w, h, false);
+            Randomise(image.pixels, rng, false);
+            ref.pixels = image.pixels;
+            BoxBlurWorld(&image.world, radius, radius + 64);
+            std::fill(scratch.pixels.begin(), scratch.pixels.end(), ArgbPixel(0, 0, 0, 0));
+            const int nH = radius >> 8, nV = (radius + 64) >> 8;
+            BoxBlurRowsReference(&scratch.world, &ref.world, radius % 256 != 0, radius % 256 ? nH + 1 : nH,
+                                 radius % 256, true);
+            BoxBlurColumnsReference(&scratch.world, &ref.world, (radius + 64) % 256 != 0,
+                                    (radius + 64) % 256 ? nV + 1 : nV, (radius + 64) % 256, true);
+            ASSERT_EQ(image.pixels, ref.pixels) << w << "x" << h << " r " << radius;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// IntPlane::BoxBlur's 32-bit passes against the 64-bit running sums, byte for byte.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "filters/int_plane.h"
+
+namespace {
+
+std::vector<int32_t> Blurred(int rows, int cols, bool interlaced, const std::vector<int32_t>& v, float radius,
+                             bool reference)
+{
+    IntPlane p(rows, cols, interlaced, true);
+    std::copy(v.begin(), v.end(), p.values);
+    if (reference)
+        p.BoxBlurReference(radius);
+    else
+        p.BoxBlur(radius);
+    EXPECT_EQ(p.scratch, nullptr);
+    return std::vector<int32_t>(p.values, p.values + v.size());
+}
+
+TEST(IntPlaneFastPath, BoxBlurEqualsTheRunningSumReference)
+{
+    std::mt19937 rng(5);
+    const int sizes[][2] = {{1, 1}, {1, 17}, {17, 1}, {2, 3}, {9, 7}, {31, 13}, {4, 300}, {260, 5}, {40, 41}};
+    // Value ranges: the edge map's (fits 32 bits), signed, at the 32-bit bound, and far past it.
+    const int32_t ranges[][2] = {{0, 3300}, {-4096, 4095}, {-100000, 100000}, {-2000000000, 2000000000}};
+    for (const auto& size : sizes) {
+        const int rows = size[0], cols = size[1];
+        const int longest = std::max(rows, cols);
+        const float half = static_cast<float>(longest / 2);
+        for (const auto& range : ranges) {
+            std::uniform_int_distribution<int32_t> value(range[0], range[1]);
+            std::vector<int32_t> v(static_cast<std::size_t>(rows) * cols);
+            for (auto& x : v) x = value(rng);
+            for (bool interlaced : {false, true}) {
+                for (float radius : {0.0f, 0.25f, 1.0f, 1.5f, 2.75f, 7.0f, half, half + 0.5f, half + 3.0f,
+                                     2.0f * longest, -1.0f}) {
+                    SCOPED_TRACE(testing::Message() << rows << "x" << cols << " range " << range[1] << " i "
+                                                    << interlaced << " r " << radius);
+                    ASSERT_EQ(Blurred(rows, cols, interlaced, v, radius, false),
+                              Blurred(rows, cols, interlaced, v, radius, true));
+                }
+            }
+        }
+    }
+}
+
+TEST(IntPlaneFastPath, ExtremeValuesAtTheBoundStillMatch)
+{
+    // Alternating bounds of the 32-bit range and one value past it, which takes the 64-bit passes.
+    for (int32_t bound : {4095, 4096, 8191}) {
+        std::vector<int32_t> v(23 * 19);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i % 3 == 0) ? bound : -bound;
+        for (float radius : {0.5f, 3.0f, 9.25f})
+            ASSERT_EQ(Blurred(23, 19, false, v, radius, false), Blurred(23, 19, false, v, radius, true))
+                << bound << " " << radius;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IntPlaneFastPath, ApplyThresholdEqualsTheSixtyFourBitRule)
+{
+    std::mt19937 rng(9);
+    const int32_t ranges[] = {0, 1, 4095, 204000, 33554431, 33554432, 2147483647};
+    const int scales[] = {64, -64, 0, 1, 4096, 65536, -2147483647 - 1};
+    const int thresholds[] = {0, 10, -10, 2147483647, -2147483647 - 1, 2147480000};
+    for (int32_t range : ranges)
+        for (int scale : scales)
+            for (int threshold : thresholds)
+                for (int kind = -1; kind <= 3; ++kind) {
+                    IntPlane fast(3, 7, false, true), ref(3, 7, false, true);
+                    std::uniform_int_distribution<int32_t> value(-range, range);
+                    for (int i = 0; i < 21; ++i) fast.values[i] = ref.values[i] = value(rng);
+                    fast.values[0] = ref.values[0] = range;  // the bound itself
+                    fast.ApplyThreshold(scale, threshold, static_cast<ThresholdKind>(kind));
+                    ref.ApplyThresholdReference(scale, threshold, static_cast<ThresholdKind>(kind));
+                    ASSERT_EQ(std::vector<int32_t>(fast.values, fast.values + 21),
+                              std::vector<int32_t>(ref.values, ref.values + 21))
+                        << range << " " << scale << " " << threshold << " " << kind;
+                }
+}
+
+}  // namespace
