@@ -20,14 +20,9 @@
 #include "image/pixel.h"
 #include "module_host.h"
 #include "param_values.h"
+#include "support/effect_rig.h"
 
 namespace {
-
-int32_t FX_HOST_CALL Entry(int32_t command, HostInData* in, HostOutData* out, HostParamDef** list,
-                           HostWorld* output, void* extra)
-{
-    return RunEffectCommand(command, in, out, list, output, extra);
-}
 
 constexpr int32_t kWidth = 23;
 constexpr int32_t kHeight = 17;
@@ -1130,29 +1125,12 @@ std::string Describe2(const Scene& s)
     return Describe(s) + text;
 }
 
-class BandLightModel2 : public ::testing::Test {
+class BandLightModel2 : public EffectRig {
 protected:
     void SetUp() override
     {
-        settingsPath_ = testing::TempDir() + "band_light_model2_settings";
-        std::remove(settingsPath_.c_str());
-        setenv("FX_SETTINGS_FILE", settingsPath_.c_str(), 1);
-        host_.UseEntryPoint(Entry);
-        input_ = Picture();
         layer_ = LayerPicture();
-        host_.in.width = input_.width;
-        host_.in.height = input_.height;
-        host_.in.downsample_x_num = host_.in.downsample_y_num = 1;
-        host_.in.downsample_x_den = host_.in.downsample_y_den = 1;
-        host_.in.time_scale = 30;
-        host_.in.time_step = 1;
-        ASSERT_EQ(host_.Call(HostCommand::GlobalSetup), 0);
-        ASSERT_EQ(host_.Call(HostCommand::ParamsSetup), 0);
-    }
-    void TearDown() override
-    {
-        host_.Call(HostCommand::GlobalSetdown);
-        std::remove(settingsPath_.c_str());
+        StartEffect("band_light_model2_settings", Picture());
     }
 
     const HostParamDef* Def(const char* name) const
@@ -1165,16 +1143,10 @@ protected:
 
     bool Set(const char* name, const std::string& value)
     {
-        for (auto& def : host_.params) {
-            if (std::strcmp(def->name, name) == 0) {
-                std::string error;
-                const bool ok = SetParamValue(*def, value, input_.width, input_.height, &error);
-                EXPECT_TRUE(ok) << name << ": " << error;
-                return ok;
-            }
-        }
-        ADD_FAILURE() << "no parameter " << name;
-        return false;
+        std::string error;
+        const bool ok = TrySet(name, value, &error);
+        EXPECT_TRUE(ok) << name << ": " << error;
+        return ok;
     }
 
     static std::string Pair(double a, double b)
@@ -1224,16 +1196,7 @@ protected:
         host_.in.width = kWidth * s.downsample;
         host_.in.height = kHeight * s.downsample;
         host_.in.downsample_x_den = host_.in.downsample_y_den = s.downsample;
-
-        output_.width = input_.width;
-        output_.height = input_.height;
-        output_.pixels.assign(input_.pixels.size(), ArgbPixel(0, 0, 0, 0));
-        HostWorld inputWorld = WorldOfImage(input_);
-        HostWorld outputWorld = WorldOfImage(output_);
-        host_.PrepareRenderList(input_.width, input_.height, &inputWorld);
-        const int32_t code = host_.Call(HostCommand::Render, &outputWorld);
-        host_.ClearRenderList();
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(RenderFrame(), 0);
     }
 
     // A point as the render reads it: 16.16 pixels of the frame, back as a fraction of the layer.
@@ -1299,11 +1262,7 @@ protected:
         EXPECT_EQ(failed, 0) << failed << " of " << scenes << " scenes differ";
     }
 
-    std::string settingsPath_;
-    ModuleHost host_;
-    HostImage input_;
-    HostImage layer_;
-    HostImage output_;
+    HostImage layer_;  // the gel and mask layer's picture
 };
 
 // A wide band over the whole picture so that the masks decide what is lit.
