@@ -153,6 +153,38 @@ inline int32_t ShapeCurve(float shape, double t)
     return Trunc(std::pow(t, e) * 65536);
 }
 
+// The cross profile's position in the soft edge, num / den as 16.16, by the three integer branches
+// the width of the soft edge chooses between (and a float division past them).
+inline int32_t ProfileFraction(int32_t num, int32_t den)
+{
+    if (den < 0x4000)
+        return (num << 16) / den;
+    if (den < 0x10000)
+        return (num << 14) / ((den + 3) >> 2);
+    if (den < 0x40000)
+        return (num << 12) / ((den + 15) >> 4);
+    return Trunc(num * 65536.0 / den);
+}
+
+// The light's own settings of a scene, through set(name, value) as a user gives them.
+template <class SetFn>
+void SetLightSettings(const LightScene& s, SetFn set)
+{
+    set("Light Center", Number(s.centerX) + "," + Number(s.centerY));
+    set("Direction", std::to_string(s.direction + 90));  // the host sees the angle plus 90
+    set("Cone Width", Number(s.coneWidth));
+    set("Center %", Number(s.centerPercent));
+    set("Shape", Number(s.shape));
+    set("Falloff Distance", Number(s.falloff));
+    set("Intensity", Number(s.intensity));
+    set("Light Color", std::to_string(s.color.red) + "," + std::to_string(s.color.green) + "," +
+                           std::to_string(s.color.blue));
+    set("Ambient Light", Number(s.ambient));
+    set("Apply Mode", kModeNames[s.mode]);
+    set("Apply Mix", Number(s.mix));
+    set("Shadow Transparent", s.shadow ? "on" : "off");
+}
+
 struct ModelLight {
     int32_t width = kWidth, height = kHeight;
     float centerX = 0, centerY = 0, sinDir = 0, cosDir = 0, cone = 0, shape = 0;
@@ -290,16 +322,7 @@ struct ModelLight {
             return static_cast<int32_t>(i);
         if (c >= outer256)
             return 0;
-        const int32_t num = outer256 - c, den = soft256;
-        int32_t k;
-        if (den < 0x4000)
-            k = (num << 16) / den;
-        else if (den < 0x10000)
-            k = (num << 14) / ((den + 3) >> 2);
-        else if (den < 0x40000)
-            k = (num << 12) / ((den + 15) >> 4);
-        else
-            k = Trunc(num * 65536.0 / den);
+        const int32_t k = ProfileFraction(outer256 - c, soft256);
         const int32_t shapeFactor = Lookup(shapeTable, 4 * k);
         return static_cast<int32_t>((i * shapeFactor) >> 16);
     }

@@ -497,16 +497,7 @@ struct ModelLight2 : ModelLight {
             value = 0;
             *e = 0;
         } else {
-            const int32_t num = outer256 - c, den = soft256;
-            int32_t k;
-            if (den < 0x4000)
-                k = (num << 16) / den;
-            else if (den < 0x10000)
-                k = (num << 14) / ((den + 3) >> 2);
-            else if (den < 0x40000)
-                k = (num << 12) / ((den + 15) >> 4);
-            else
-                k = Trunc(num * 65536.0 / den);
+            const int32_t k = ProfileFraction(outer256 - c, soft256);
             const int64_t shapeFactor = Lookup(shapeTable, 4 * k);
             value = (i * shapeFactor) >> 16;
             if (!lumaGel)
@@ -703,20 +694,8 @@ protected:
 
     void Render(const Scene& s)
     {
+        SetLightSettings(s, [this](const char* name, const std::string& value) { Set(name, value); });
         char text[64];
-        Set("Light Center", Pair(s.centerX, s.centerY));
-        Set("Direction", std::to_string(s.direction + 90));
-        Set("Cone Width", Number(s.coneWidth));
-        Set("Center %", Number(s.centerPercent));
-        Set("Shape", Number(s.shape));
-        Set("Falloff Distance", Number(s.falloff));
-        Set("Intensity", Number(s.intensity));
-        std::snprintf(text, sizeof(text), "%d,%d,%d", s.color.red, s.color.green, s.color.blue);
-        Set("Light Color", text);
-        Set("Ambient Light", Number(s.ambient));
-        Set("Apply Mode", kModeNames[s.mode]);
-        Set("Apply Mix", Number(s.mix));
-        Set("Shadow Transparent", s.shadow ? "on" : "off");
         Set("Edge Intensity", Number(s.edgeIntensity));
         Set("Edges from", kEdgeNames[s.edgesFrom]);
         Set("Edge Threshold", Number(s.edgeThreshold));

@@ -44,21 +44,7 @@ protected:
 
     void Render(const Scene& s)
     {
-        char text[64];
-        std::snprintf(text, sizeof(text), "%g,%g", s.centerX, s.centerY);
-        Set("Light Center", text);
-        Set("Direction", std::to_string(s.direction + 90));  // the host sees the angle plus 90
-        Set("Cone Width", Number(s.coneWidth));
-        Set("Center %", Number(s.centerPercent));
-        Set("Shape", Number(s.shape));
-        Set("Falloff Distance", Number(s.falloff));
-        Set("Intensity", Number(s.intensity));
-        std::snprintf(text, sizeof(text), "%d,%d,%d", s.color.red, s.color.green, s.color.blue);
-        Set("Light Color", text);
-        Set("Ambient Light", Number(s.ambient));
-        Set("Apply Mode", kModeNames[s.mode]);
-        Set("Apply Mix", Number(s.mix));
-        Set("Shadow Transparent", s.shadow ? "on" : "off");
+        SetLightSettings(s, [this](const char* name, const std::string& value) { Set(name, value); });
         Set("Edge Intensity", "0");
         Set("Gel/Matte", "None");
         Set("Make Mask From", "None");
