@@ -83,3 +83,18 @@ void FxDeleteArray(T* items) noexcept
 {
     FxFree(items);
 }
+
+// Releases an owned object or array and clears the owner's pointer, so a second release is a no-op.
+template <class T>
+void FxDeleteAndClear(T*& object) noexcept
+{
+    FxDelete(object);
+    object = nullptr;
+}
+
+template <class T>
+void FxDeleteArrayAndClear(T*& items) noexcept
+{
+    FxDeleteArray(items);
+    items = nullptr;
+}

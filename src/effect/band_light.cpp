@@ -195,18 +195,12 @@ BandLight::~BandLight()
 
 void BandLight::ReleaseTables()
 {
-    FxDeleteArray(columnSin);
-    columnSin = nullptr;
-    FxDeleteArray(columnCos);
-    columnCos = nullptr;
-    FxDelete(edgeMap);
-    edgeMap = nullptr;
-    FxDelete(shapeTableHandle);
-    shapeTableHandle = nullptr;
-    FxDelete(falloffTableHandle);
-    falloffTableHandle = nullptr;
-    FxDeleteArray(falloffTable);
-    falloffTable = nullptr;
+    FxDeleteArrayAndClear(columnSin);
+    FxDeleteArrayAndClear(columnCos);
+    FxDeleteAndClear(edgeMap);
+    FxDeleteAndClear(shapeTableHandle);
+    FxDeleteAndClear(falloffTableHandle);
+    FxDeleteArrayAndClear(falloffTable);
 }
 
 // ---------------------------------------------------------------------------------------------

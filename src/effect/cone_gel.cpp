@@ -89,8 +89,7 @@ void ConeLight::SetUpGelProjection(int32_t sampleModeIn)
         AlertOutOfMemory();
         ready = 0;
         status = -108;
-        FxDelete(gelWarp);
-        gelWarp = nullptr;
+        FxDeleteAndClear(gelWarp);
         return;
     }
     BuildGelWarp();
@@ -100,8 +99,7 @@ void ConeLight::SetUpGelProjection(int32_t sampleModeIn)
         job.copyThrough = 0;
         job.Execute();
     }
-    FxDelete(gelWarp);
-    gelWarp = nullptr;
+    FxDeleteAndClear(gelWarp);
 }
 
 WarpNode ConeLight::GelPosition(int32_t y, int32_t x) const

@@ -433,10 +433,8 @@ void ConeLight::ReleaseConeBuffers()
     FxDelete(lateralScaleTable);
     FxDelete(circleWidthTable);
     gelRowTable = lateralScaleTable = circleWidthTable = nullptr;
-    FxDelete(gelWarp);
-    gelWarp = nullptr;
-    FxDelete(resampledGel);
-    resampledGel = nullptr;
+    FxDeleteAndClear(gelWarp);
+    FxDeleteAndClear(resampledGel);
 }
 
 long double ConeLight::AngleRatio(float c) const

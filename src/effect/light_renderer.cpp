@@ -17,8 +17,7 @@ SpanShape::SpanShape(HostServices* hostServices) : host(hostServices) {}
 SpanShape::~SpanShape()
 {
     ReleaseSpans();
-    FxDeleteArray(columnDistSq);
-    columnDistSq = nullptr;
+    FxDeleteArrayAndClear(columnDistSq);
 }
 
 void SpanShape::ReleaseSpans()
@@ -257,14 +256,10 @@ LightRenderer::~LightRenderer()
 
 void LightRenderer::ReleaseBuffers()
 {
-    FxDeleteArray(intensityRow);
-    intensityRow = nullptr;
-    FxDeleteArray(gelColorRow);
-    gelColorRow = nullptr;
-    FxDeleteArray(clearRow);
-    clearRow = nullptr;
-    FxDelete(gelSampler);
-    gelSampler = nullptr;
+    FxDeleteArrayAndClear(intensityRow);
+    FxDeleteArrayAndClear(gelColorRow);
+    FxDeleteArrayAndClear(clearRow);
+    FxDeleteAndClear(gelSampler);
     ReleaseSpans();
 }
 

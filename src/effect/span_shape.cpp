@@ -115,8 +115,7 @@ SpanShape::SpanShape(int32_t rowCountIn, int32_t columnCountIn, uint8_t fieldRen
     } catch (const CMemoryException&) {
         // The memory exception does not leave the constructor: the shape is simply not ready.
         ReleaseSpans();
-        FxDeleteArray(columnDistSq);
-        columnDistSq = nullptr;
+        FxDeleteArrayAndClear(columnDistSq);
         ready = 0;
     }
 }

@@ -390,8 +390,7 @@ void IntPlane::BoxBlurPasses(float radius, bool reference)
         std::vector<int64_t> sums(static_cast<std::size_t>(cols));
         BlurLanes<0>(scratch, values, rows, cols, cols, w, sums.data());
     }
-    FxDeleteArray(scratch);
-    scratch = nullptr;
+    FxDeleteArrayAndClear(scratch);
 }
 
 void IntPlane::WriteGrey(TQXWorld* out, int gain)

@@ -86,8 +86,7 @@ EffectBase::~EffectBase()
     if (params != nullptr) {
         for (int16_t i = 0; i < paramCount; ++i)
             delete params[i];
-        FxDeleteArray(params);
-        params = nullptr;
+        FxDeleteArrayAndClear(params);
     }
     delete valueMap;
     valueMap = nullptr;
