@@ -10,7 +10,7 @@
 #include "bench_support.h"
 #include "filters/box_blur.h"
 #include "filters/edge_light_filter.h"
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "image/tqx_world.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "effect/light_math.h"
-#include "effect/lookup_table.h"
+#include "image/lookup_table.h"
 #include "effect/shape_curve.h"
 #include "filters/edge_light_filter.h"
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "filters/masked_box_blur.h"
 #include "host/host_services.h"
 #include "host/messages.h"

@@ -16,7 +16,7 @@
 #include "effect/light_math.h"
 #include "effect/light_params.h"
 #include "effect/light_renderer.h"
-#include "effect/lookup_table.h"
+#include "image/lookup_table.h"
 
 class HostServices;
 class IntPlane;

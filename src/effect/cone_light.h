@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "effect/light_renderer.h"
-#include "effect/lookup_table.h"
+#include "image/lookup_table.h"
 #include "effect/warp_map.h"
 #include "image/pixel.h"
 

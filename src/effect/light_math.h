@@ -1,34 +1,12 @@
 #pragma once
-// Conversions shared by the light's set-up code (internal to the effect folder).
+// Helpers shared by the light's set-up code (internal to the effect folder).
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "image/int_convert.h"
 #include "image/pixel.h"
 #include "image/pixel_math.h"
-
-// Truncation toward zero into int32, saturating at the ends of the range; a NaN gives 0. The plain
-// conversion is undefined outside the range, and the light's set-up can reach it (huge xc, gelScale).
-inline int32_t TruncToInt32(long double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0L)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0L)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-// An int64 result stored where the light keeps 32 bits: saturated into int32.
-inline int32_t SaturateToInt32(int64_t v)
-{
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // The value rounded to float32 (double) through memory. On the x87 a plain conversion may be kept at
 // extended precision in a register and reused unrounded, so 32-bit builds would see other values

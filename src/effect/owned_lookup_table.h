@@ -4,7 +4,7 @@
 // for, and the cone light's three gel projection fills.
 #include <cstdint>
 
-#include "effect/lookup_table.h"
+#include "image/lookup_table.h"
 
 class SpanShape;
 

@@ -6,7 +6,7 @@
 
 #include "effect/light_math.h"
 #include "effect/light_renderer.h"
-#include "effect/lookup_table.h"
+#include "image/lookup_table.h"
 #include "host/messages.h"
 #include "memory_exception.h"
 #include "select/wave_table.h"

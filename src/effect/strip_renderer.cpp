@@ -10,7 +10,7 @@
 #include "effect/light_renderer.h"
 #include "effect/warp_fades.h"
 #include "effect/warp_map.h"
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "host/host_services.h"
 #include "host/messages.h"
 #include "image/area_sampler.h"

@@ -6,7 +6,7 @@
 
 #include "effect/light_math.h"
 #include "effect/warp_fades.h"
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "memory_exception.h"
 
 WarpMap::WarpMap(int32_t nodeRowCount, int32_t nodeColumnCount)

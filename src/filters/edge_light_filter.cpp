@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "host/host_services.h"
 #include "image/array_helpers.h"
 #include "image/tqx_world.h"

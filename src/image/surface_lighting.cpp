@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/host_services.h"
+#include "image/int_convert.h"
 #include "image/pixel_math.h"
 
 namespace {
@@ -16,14 +17,6 @@ constexpr float kHundred = 100.0f;
 
 float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 float Length(const float a[3]) { return std::sqrt(Dot(a, a)); }
-
-// Truncation toward zero of a value that may lie outside int32.
-int32_t TruncToInt32(double x)
-{
-    if (!(x > -2147483648.0)) return x != x ? 0 : INT32_MIN;
-    if (x >= 2147483647.0) return INT32_MAX;
-    return static_cast<int32_t>(x);
-}
 
 uint8_t Cap(uint32_t value) { return static_cast<uint8_t>(std::min<uint32_t>(value, 255u)); }
 
@@ -157,8 +150,10 @@ void SurfaceLight::Shade(ArgbPixel& pixel, float a, float b)
     if (diffuseOn != 0) {
         const float lengthL = Length(l);
         // A light at the surface point has no direction: no diffuse light.
-        if (lengthL > 0)
-            d = TruncToInt32(std::fabs(static_cast<float>(diffuseScale) * Dot(normal, l) / lengthL));
+        if (lengthL > 0) {
+            const double dot = std::fabs(static_cast<float>(diffuseScale) * Dot(normal, l) / lengthL);
+            d = TruncToInt32(dot);
+        }
         std::atomic_ref<int32_t>(diffuse).store(d, std::memory_order_relaxed);
     }
     int32_t s = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "image/int_convert.h"
 #include "params/param_owner.h"
 #include "params/range_registry.h"
 
@@ -28,15 +29,6 @@ int32_t RoundHalfEvenToInt32(double x)
     const double diff = x - r;
     if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
     return static_cast<int32_t>(r);
-}
-
-// Truncation toward zero, clamped to the int32 range; NaN gives 0.
-int32_t TruncToInt32(double x)
-{
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(x);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "host/messages.h"
 #include "image/pixel_math.h"
 #include "image/tqx_world.h"

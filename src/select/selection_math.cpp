@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "composite/hsl_color.h"
-#include "effect/lookup_table.h"
+#include "image/lookup_table.h"
 #include "image/pixel_math.h"
 
 int32_t FixedMul(int32_t a, int32_t b)

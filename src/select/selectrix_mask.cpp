@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "effect/lookup_table.h"
-#include "filters/int_plane.h"
+#include "image/lookup_table.h"
+#include "image/int_plane.h"
 #include "host/messages.h"
 #include "image/array_helpers.h"
 #include "image/tqx_world.h"

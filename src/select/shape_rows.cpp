@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "select/mask_internal.h"
 #include "select/selection_math.h"
 #include "select/selectrix_mask.h"

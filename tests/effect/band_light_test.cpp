@@ -7,7 +7,7 @@
 
 #include "effect/light_test_support.h"
 #include "effect/light_math.h"
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "effect/strip_renderer.h"
 #include "effect/warp_fades.h"
 #include "effect/warp_map.h"
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "light_test_support.h"
 #include "select/selectrix_mask.h"
 #include "threads.h"

@@ -5,7 +5,7 @@
 
 #include "effect/warp_fades.h"
 #include "effect/warp_map.h"
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 
 TEST(EaseCurve, FieldsOfSoftnessPointTwoOverAHundred)
 {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "filters_test_support.h"
 #include "image/tqx_world.h"
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 #include "memory_exception.h"
 #include "select/mask_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "composite/hsl_color.h"
-#include "effect/lookup_table.h"
+#include "image/lookup_table.h"
 
 TEST(FixedMul, PathsByTheSizeOfA)
 {

@@ -1,4 +1,4 @@
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/int_convert.h"
 #include "image/tqx_world.h"
 #include "memory_exception.h"
 
@@ -15,13 +16,6 @@ struct ArrayFree
 {
     void operator()(void* p) const noexcept { FxFree(p); }
 };
-
-int32_t SaturateToInt32(int64_t v)
-{
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // The window of one blur line: taps T = min(taps, L / 2), end weight a (0..255), g = 256 - a.
 // Output j weighs the elements within T - 1 by 256 and the two at distance T by a, divided by the

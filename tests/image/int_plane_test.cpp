@@ -1,4 +1,4 @@
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "effect/lookup_table.h"
+#include "image/lookup_table.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "filters/int_plane.h"
+#include "image/int_plane.h"
 
 namespace {
 
