@@ -2,28 +2,34 @@
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_GEN = $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
+# What scripts/install-deps.sh checks for; each target below names the extra packages it needs.
+DEPS     ?=
+# What `build` compiles: everything by default; `make demo` asks only for the module and fxhost.
+TARGETS  ?=
 
-.PHONY: all deps configure build demo test test32 test-asan test-tsan bench clean windows
+.PHONY: all deps configure build demo test test32 test-asan test-tsan bench fuzz clean windows
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(DEPS)
 
 configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) $(CMAKE_ARGS)
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
+demo: TARGETS = shimmerbar fxhost
 demo: build
 	@scripts/demo.sh $(BUILD)
 
+test: DEPS += --test
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test32:
-	$(MAKE) test BUILD=build-m32 CMAKE_ARGS="-DFX_M32=ON -DFX_WERROR=ON"
+	$(MAKE) test BUILD=build-m32 DEPS=--m32 CMAKE_ARGS="-DFX_M32=ON -DFX_WERROR=ON"
 
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_ARGS="-DFX_SANITIZE=address,undefined -DFX_WERROR=ON -DCMAKE_BUILD_TYPE=Debug"
@@ -31,6 +37,8 @@ test-asan:
 test-tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DFX_SANITIZE=thread -DFX_WERROR=ON"
 
+bench: DEPS += --bench
+bench: TARGETS = fx_bench
 bench: build
 	$(BUILD)/fx_bench
 
@@ -38,8 +46,9 @@ bench: build
 # cross-built with MinGW-w64; tests/windows/run_wine_tests.sh runs them under Wine.
 WIN_BUILD ?= build-win
 windows:
+	@scripts/install-deps.sh --windows
 	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DFX_BENCH=OFF -DFX_WERROR=ON
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target shimmerbar fxhost test_windows_platform
 
 clean:
-	rm -rf build build-m32 build-asan build-tsan
+	rm -rf build build-m32 build-asan build-tsan build-win build-fuzz out
