@@ -50,5 +50,17 @@ windows:
 	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DFX_BENCH=OFF -DFX_WERROR=ON
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target shimmerbar fxhost test_windows_platform
 
+# libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each run for
+# FUZZ_SECONDS from its seed corpus in tests/fuzz/corpus.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS  = $(notdir $(basename $(wildcard tests/fuzz/*_fuzz.cpp)))
+fuzz:
+	@scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFX_FUZZ=ON \
+	    -DFX_SANITIZE=address,undefined -DFX_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
 	rm -rf build build-m32 build-asan build-tsan build-win build-fuzz out

@@ -388,10 +388,13 @@ int32_t FxRegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8
         store.keys.push_back(Key{key->path, {}});  // the key was removed behind our back: make it again
         found = &store.keys.back();
     }
+    // The first value of the name, the one a query reads (a hand-edited file may repeat a name).
     Value* target = nullptr;
     for (Value& value : found->values) {
-        if (SameName(value.name, valueName))
+        if (SameName(value.name, valueName)) {
             target = &value;
+            break;
+        }
     }
     if (!target) {
         found->values.push_back(Value{valueName, type, {}});

@@ -163,6 +163,25 @@ TEST_F(SettingsRegistry, HandWrittenFileIsRead)
     FxRegCloseKey(key);
 }
 
+// A hand-edited file may repeat a value's name: a write replaces the value a read finds.
+TEST_F(SettingsRegistry, RepeatedValueNameIsWrittenWhereItIsRead)
+{
+    WriteFile("[HKEY_LOCAL_MACHINE\\Software\\Maker\\Product     \\ABCD]\n\"999\"=hex(4):00\n\"999\"=hex:01\n");
+    RegKey key = nullptr;
+    ASSERT_EQ(FxRegCreateKeyEx(FxHkeyLocalMachine(), kKey, kRegOptionNonVolatile, kKeyAllAccess, &key, nullptr),
+              kErrorSuccess);
+    const uint8_t written[2] = {0xab, 0xcd};
+    ASSERT_EQ(FxRegSetValueEx(key, "999", kRegBinary, written, sizeof written), kErrorSuccess);
+    uint8_t data[8] = {};
+    uint32_t size = sizeof data, type = 0;
+    ASSERT_EQ(FxRegQueryValueEx(key, "999", &type, data, &size), kErrorSuccess);
+    EXPECT_EQ(type, kRegBinary);
+    ASSERT_EQ(size, 2u);
+    EXPECT_EQ(data[0], 0xab);
+    EXPECT_EQ(data[1], 0xcd);
+    FxRegCloseKey(key);
+}
+
 TEST_F(SettingsRegistry, DefaultLocationIsPerUser)
 {
     unsetenv("FX_SETTINGS_FILE");

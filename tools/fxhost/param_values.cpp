@@ -43,6 +43,8 @@ bool ParsePair(const std::string& text, double* a, double* b)
 
 std::string FormatNumber(double v)
 {
+    if (v == 0)
+        v = 0;  // no "-0": a value printed is taken back as the same value
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%.6g", v);
     return buffer;
