@@ -15,7 +15,7 @@ enum class PropertyData { Code, PascalText, CText, Int16Pair, Int32, Int16 };
 
 struct PropertyEntry {
     const char key[5];
-    uint32_t length;  // the length field as written; the data is padded to it, then to 4 bytes
+    uint32_t length;  // the length field as stored; the data is padded to it, then to 4 bytes
     PropertyData kind;
     const char* text;  // Code (four characters), PascalText, CText
     int32_t first;     // Int16Pair major, Int32, Int16

@@ -1,5 +1,5 @@
 // Fuzzes the settings file: any file content must read as some keys or as malformed, and a value
-// written to the store must read back as written.
+// written to the store must read back exactly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
