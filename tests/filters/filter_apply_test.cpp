@@ -81,6 +81,46 @@ TEST(ApplyFilter, OptionTwoCompositesOnceOverTheSource)
     }
 }
 
+TEST(ApplyFilter, CompositeOptionsOfEachPass)
+{
+    // One red 200 in the middle of a 3 x 3 black picture, taps (1, 2, 1), Normal at amount 128, so a
+    // composite is base + (((layer - base) x 128) >> 8). Worked by hand:
+    //   rows R = (66 100 66) in the middle row (200 / 3 at the ends), 0 elsewhere;
+    //   columns of R: C = (22 33 22 / 33 50 33 / 22 33 22);
+    //   option 0 composites each pass on its input: B = (33 150 33) in the middle row, its columns
+    //     (11 50 11 / 16 75 16 / 11 50 11), composited on B;
+    //   options 1 and 2 composite C once on the source; 3 never composites.
+    // A single pass (Rows, or Columns with the same kernel) composites on the source under 0 and 1.
+    constexpr auto kRows = FilterMode::Rows, kColumns = FilterMode::Columns,
+                   kBoth = FilterMode::RowsThenColumns;
+    struct Case
+    {
+        FilterMode mode;
+        int option;
+        int red[3][3];
+    } const cases[] = {
+        {kBoth, 0, {{5, 25, 5}, {24, 112, 24}, {5, 25, 5}}},
+        {kBoth, 1, {{11, 16, 11}, {16, 125, 16}, {11, 16, 11}}},
+        {kBoth, 2, {{11, 16, 11}, {16, 125, 16}, {11, 16, 11}}},
+        {kBoth, 3, {{22, 33, 22}, {33, 50, 33}, {22, 33, 22}}},
+        {kRows, 0, {{0, 0, 0}, {33, 150, 33}, {0, 0, 0}}},
+        {kRows, 1, {{0, 0, 0}, {33, 150, 33}, {0, 0, 0}}},
+        {kRows, 3, {{0, 0, 0}, {66, 100, 66}, {0, 0, 0}}},
+        {kColumns, 1, {{0, 33, 0}, {0, 150, 0}, {0, 33, 0}}},
+    };
+    for (const auto& c : cases) {
+        FilterPicture in(3, 3, ArgbPixel(255, 0, 0, 0)), out(3, 3);
+        in.At(1, 1).red = 200;
+        Head head(in, out, c.mode, {1, 2, 1}, c.option, 1, 128);
+        ApplyFilter(head.f);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(out.At(x, y), ArgbPixel(255, static_cast<uint8_t>(c.red[y][x]), 0, 0))
+                    << "mode " << static_cast<int>(c.mode) << " option " << c.option << " at " << x << ","
+                    << y;
+    }
+}
+
 TEST(ApplyFilter, WithoutTemporaryImagesCopiesTheSourceAndAlerts)
 {
     FilterPicture in(5, 5), out(5, 5);
