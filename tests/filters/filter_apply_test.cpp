@@ -176,6 +176,46 @@ TEST(RotatedConvolutionKernel, AtAngleZeroItIsTheRowPass)
     EXPECT_EQ(sparse.pixels, rows.pixels);
 }
 
+TEST(RotatedConvolutionKernel, ObliqueWeightsWorkedByHand)
+{
+    // Taps (40 80 120 80 40), centre 2. At 70 degrees (sin 0.9396926, cos 0.3420201, tan 2.7474774)
+    // the line is steep: 3 columns (|cos| x 6 = 2.05), 7 rows (|sin| x 6 = 5.64), origin (1, 3). Row r
+    // meets the line at column (r - 3) / tan + 1, and column c at distance d from it reads the taps as
+    // a tent at p = 2 + sin (r - 3) + cos (c - 1), weighed by (1 - d). Row 1: the line at 0.27206;
+    // column 0 (d 0.27206) at p = -0.2214: trunc(0.7786 x 40) = 31, x 0.72794 = 22.6; column 1
+    // (d 0.72794) at p = 0.1206: trunc(0.8794 x 40 + 0.1206 x 80) = 44, x 0.27206 = 11.97. Row 2: the
+    // line at 0.63603; column 0 at p = 0.7183: 68, x 0.36397 = 24.7; column 1 at p = 1.0603: 82,
+    // x 0.63603 = 52.2. Row 3: the centre tap 120. Rows 4 and 5 mirror rows 2 and 1; rows 0 and 6 lie
+    // beyond the kernel's ends (p = -1.16 and 5.16).
+    // At 20 degrees the line is shallow (7 columns, 3 rows): each column meets the line at row
+    // (c - 3) x tan + 1 and its taps have no (1 - d) factor, so the same positions give the plain
+    // tent values.
+    Kernel1D k;
+    SetTaps(k, {40, 80, 120, 80, 40});
+    const std::vector<std::vector<int>> steep = {{0, 0, 0},   {22, 11, 0}, {24, 52, 0}, {0, 120, 0},
+                                                 {0, 52, 24}, {0, 11, 22}, {0, 0, 0}};
+    const std::vector<std::vector<int>> shallow = {
+        {0, 31, 68, 0, 0, 0, 0}, {0, 44, 82, 120, 82, 44, 0}, {0, 0, 0, 0, 68, 31, 0}};
+    struct Case
+    {
+        float degrees;
+        const std::vector<std::vector<int>>& weights;
+    } const cases[] = {{70.0f, steep}, {20.0f, shallow}};
+    FilterPicture in(21, 21);
+    for (const auto& c : cases) {
+        RotatedConvolutionKernel kernel(nullptr, &k, c.degrees * 0.0174532924f, false, &in.world, false,
+                                        false, Rect(), 0);
+        ASSERT_EQ(kernel.ready, 1);
+        ASSERT_EQ(kernel.kernelHeight, static_cast<int32_t>(c.weights.size())) << c.degrees;
+        ASSERT_EQ(kernel.kernelWidth, static_cast<int32_t>(c.weights[0].size())) << c.degrees;
+        for (int r = 0; r < kernel.kernelHeight; ++r)
+            for (int col = 0; col < kernel.kernelWidth; ++col)
+                EXPECT_EQ(kernel.rows[r][col], c.weights[r][col])
+                    << c.degrees << " row " << r << " col " << col;
+        EXPECT_EQ(kernel.sparseCount, 9) << c.degrees;
+    }
+}
+
 TEST(RotatedConvolutionKernel, OwnPixelAlwaysWeighsAndFlatStaysFlat)
 {
     Kernel1D k;
