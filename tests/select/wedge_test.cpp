@@ -139,6 +139,47 @@ TEST(WedgeRows, ApexPixelOfACentreOnAPixelCorner)
     EXPECT_EQ(wide.softRow[10], 256);
 }
 
+TEST(WedgeRows, ExactWeightsOnTheCentreRow)
+{
+    // Centre (row 10.5, column 0.5): pixels of row 10 lie at angle 0 exactly, so a = -256 x low.
+    // Low -100/256 degree gives a = 100, low -50/256 gives a = 50; the high ray is at 90.
+    // Pixel 76 lies wholly in the soft band beyond the low ray (it crosses grid line 10 at 73.8 and
+    // its inner edge crosses line 11 at 47.2): with softness 1 (s = 257) its weight is the ramp
+    // 100 x 256 / 257 = 99.6. Pixel 20 has its top corners outside: the low ray's coverage. Its line
+    // lies 0.3636 (low -100/256) or 0.4318 (low -50/256) of a pixel below the pixel's top across the
+    // pixel, so the part below it (inside) is 256 - 93 = 163 or 256 - 110 = 146. Softness 0.5
+    // (s = 129, under one degree) takes the coverage alone; softness 1 and 2 (s = 257, 513) take the
+    // smaller of coverage and ramp: 99, and 50 x 256 / 513 = 24.9.
+    struct Case
+    {
+        float low, softness;
+        int32_t s;
+        int x;
+        int32_t cls, weight;
+    } const cases[] = {
+        {-100.0f / 256, 1.0f, 257, 76, kBandClass, 99},
+        {-100.0f / 256, 1.0f, 257, 20, kBoundaryClass, 99},
+        {-50.0f / 256, 0.5f, 129, 20, kBoundaryClass, 146},
+        {-50.0f / 256, 2.0f, 513, 20, kBoundaryClass, 24},
+    };
+    TestImage img(80, 21);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "low x 256 = " << c.low * 256 << ", softness " << c.softness);
+        SelectrixMask m(0, WedgeSettings(c.low, 90, c.softness, 10.5f, 0.5f), &img.world);
+        ASSERT_EQ(m.kind, K(SelectrixKind::Wedge));
+        ASSERT_EQ(m.wedgeSoft256, c.s);
+        WedgeRun runs[kWedgeRunCapacity];
+        int32_t count = 0;
+        m.ScanWedgeSpans(10, runs, &count);
+        int r = 0;
+        while (r < count && runs[r].end <= c.x) ++r;
+        ASSERT_LT(r, count);
+        EXPECT_EQ(runs[r].cls, c.cls) << c.x;
+        m.ComputeShapeRow(10);
+        EXPECT_EQ(m.softRow[c.x], c.weight) << c.x;
+    }
+}
+
 TEST(WedgeEdges, SliceInTheLowerHalf)
 {
     TestImage img(40, 30);
