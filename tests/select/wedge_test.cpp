@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "select/mask_fixture.h"
 #include "select/wedge_edges.h"
@@ -21,7 +22,7 @@ SelectrixSettings WedgeSettings(float low, float high, float softness, float cen
     return s;
 }
 
-// Independent model of the specified weights: the pixel's share of the sharp wedge (24 x 24
+// Independent model of the wedge's weights: the pixel's share of the sharp wedge (24 x 24
 // supersampling of the angle from the centre, 0 right, 90 down), and with a soft width of a degree
 // or more the smaller of that share and the linear ramp at the pixel centre's angle.
 double AngleFromLow(double low, double cy, double cx, double px, double py)
@@ -132,11 +133,22 @@ TEST(WedgeRows, ApexPixelOfACentreOnAPixelCorner)
     SelectrixMask m(0, WedgeSettings(-100, 30, 0, 10.0f, 10.0f), &img.world);
     m.ComputeShapeRow(10);
     EXPECT_NEAR(m.softRow[10], 256 * std::tan(M_PI / 6) / 2, 2.0);
-    SelectrixMask far(0, WedgeSettings(-160, 200, 0, 10.0f, 10.0f), &img.world);  // 200 = -160: full
     SelectrixMask wide(0, WedgeSettings(-150, 200, 0, 10.0f, 10.0f), &img.world);
     wide.ComputeShapeRow(10);
     // Pixel (10,10) spans 0..90: all inside (-150..200 covers 0..90).
     EXPECT_EQ(wide.softRow[10], 256);
+    // -160..200 is a whole turn: the mask chooses every pixel, the apex's too, as kind None;
+    // one degree less stays a Wedge.
+    SelectrixMask full(0, WedgeSettings(-160, 200, 0, 10.0f, 10.0f), &img.world);
+    EXPECT_EQ(full.kind, K(SelectrixKind::None));
+    EXPECT_EQ(full.allChosen, 1);
+    std::vector<int32_t> weights(20, -1);
+    for (int y = 0; y < 20; ++y) {
+        full.GetWeightRow(y, weights.data(), 0);
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(weights[x], 256) << x << "," << y;
+    }
+    SelectrixMask almost(0, WedgeSettings(-160, 199, 0, 10.0f, 10.0f), &img.world);
+    EXPECT_EQ(almost.kind, K(SelectrixKind::Wedge));
 }
 
 TEST(WedgeRows, ExactWeightsOnTheCentreRow)
@@ -433,8 +445,14 @@ TEST(WedgeCoverage, TableStep)
     EXPECT_FLOAT_EQ(c.x, 7.1f);
     top.FindOuterCrossing(&c, 8);
     EXPECT_EQ(c.kind, 0);
-    bottom.bands[0] = WedgeBand{1, 7.3f, 1e20f};  // different kinds: the geometric step decides
-    EXPECT_EQ(w.m.WedgeCoverage(5, 7, 0), w.m.WedgeCoverage(5, 7, 0));
+    // Crossings of different kinds, or on one grid line only: the geometric step decides. The 45
+    // degree line through (10, 10) meets rows 5..6 at columns 5..6, left of pixel (7, 5), and the
+    // inside of a high ray at 45 lies right of it: 256, not the table's 205 or 51.
+    bottom.bands[0] = WedgeBand{1, 7.3f, 1e20f};
+    EXPECT_EQ(w.m.WedgeCoverage(5, 7, 0), 256);
+    EXPECT_EQ(w.m.WedgeCoverage(5, 7, 1), 0);
+    bottom.bandCount = 0;
+    EXPECT_EQ(w.m.WedgeCoverage(5, 7, 0), 256);
 }
 
 TEST(WedgeRows, InterlacedDoublesTheVerticalOffsets)
