@@ -56,6 +56,17 @@ double ReferenceWeight(double low, double high, double soft, double cy, double c
     return std::min(ramp, share) * 256.0;
 }
 
+// The class of pixel x in row y by the mask's runs; -1 when no run reaches it.
+int32_t PixelClass(const SelectrixMask& m, int32_t y, int32_t x)
+{
+    WedgeRun runs[kWedgeRunCapacity];
+    int32_t count = 0;
+    m.ScanWedgeSpans(y, runs, &count);
+    for (int32_t r = 0; r < count; ++r)
+        if (x < runs[r].end) return runs[r].cls;
+    return -1;
+}
+
 struct WedgeCase;
 bool TouchesBothRays(const WedgeCase& c, int x, int y);
 
@@ -180,13 +191,7 @@ TEST(WedgeRows, ExactWeightsOnTheCentreRow)
         SelectrixMask m(0, WedgeSettings(c.low, 90, c.softness, 10.5f, 0.5f), &img.world);
         ASSERT_EQ(m.kind, K(SelectrixKind::Wedge));
         ASSERT_EQ(m.wedgeSoft256, c.s);
-        WedgeRun runs[kWedgeRunCapacity];
-        int32_t count = 0;
-        m.ScanWedgeSpans(10, runs, &count);
-        int r = 0;
-        while (r < count && runs[r].end <= c.x) ++r;
-        ASSERT_LT(r, count);
-        EXPECT_EQ(runs[r].cls, c.cls) << c.x;
+        EXPECT_EQ(PixelClass(m, 10, c.x), c.cls) << c.x;
         m.ComputeShapeRow(10);
         EXPECT_EQ(m.softRow[c.x], c.weight) << c.x;
     }
@@ -457,15 +462,26 @@ TEST(WedgeCoverage, TableStep)
 
 TEST(WedgeRows, InterlacedDoublesTheVerticalOffsets)
 {
-    // Centre row 10.5: pixel row 10 + k of the field lies where row 10 + 2k of the frame does.
+    // Centre row 10.5: pixel row 10 + k of the field lies where row 10 + 2k of the frame does. The
+    // pixel centres have the same angles, so away from the boundary the weights are equal; on it the
+    // area coverage of the field's taller pixel differs.
     TestImage img(30, 30);
     SelectrixMask field(1, WedgeSettings(20, 70, 6, 10.5f, 4.25f), &img.world);
     SelectrixMask frame(0, WedgeSettings(20, 70, 6, 10.5f, 4.25f), &img.world);
+    int exact = 0;
     for (int k = 2; k < 9; ++k) {
         field.ComputeShapeRow(10 + k);
         frame.ComputeShapeRow(10 + 2 * k);
-        for (int x = 0; x < 30; ++x) EXPECT_NEAR(field.softRow[x], frame.softRow[x], 40) << k << " " << x;
+        for (int x = 0; x < 30; ++x) {
+            EXPECT_NEAR(field.softRow[x], frame.softRow[x], 40) << k << " " << x;
+            if (PixelClass(field, 10 + k, x) != kBoundaryClass &&
+                PixelClass(frame, 10 + 2 * k, x) != kBoundaryClass) {
+                EXPECT_EQ(field.softRow[x], frame.softRow[x]) << k << " " << x;
+                exact += field.softRow[x] > 0 && field.softRow[x] < 256;
+            }
+        }
     }
+    EXPECT_GE(exact, 5);  // ramp pixels among them, not only 0 and 256
 }
 
 TEST(WedgeRows, BoundaryPixelTakesTheRayNearerRoundTheCircle)
