@@ -146,7 +146,7 @@ struct ApplyKernel<ApplyMode::Add> : ChannelKernel
 template <>
 struct ApplyKernel<ApplyMode::Subtract> : ChannelKernel
 {
-    // Kept on purpose: the byte difference wraps, so 10 - 20 gives 246 (ApplyKernel.HandWorkedValues).
+    // The byte difference wraps rather than clamps: 10 - 20 gives 246 (ApplyKernel.HandWorkedValues).
     static constexpr int Channel(int l, int b) { return (l - b) & 0xff; }
 };
 template <>
@@ -205,7 +205,7 @@ struct ApplyKernel<ApplyMode::Darker> : PixelKernel
         if (LumaSum(base) < LumaSum(layer)) layer = base;
     }
 };
-// Kept on purpose: the luma sum (0..65280) is measured from 128, not from mid-grey.
+// The luma sum (0..65280) is measured from 128, not from mid-grey (32640).
 template <>
 struct ApplyKernel<ApplyMode::FartherMidLuma> : PixelKernel
 {
@@ -230,7 +230,7 @@ struct ApplyKernel<ApplyMode::Hue> : PixelKernel
 {
     static void Pixel(ArgbPixel& layer, const ArgbPixel& base);
 };
-// Kept on purpose: the layer's saturation enters as SaturationOf, 0 or 1, not the fraction.
+// The layer's saturation enters as SaturationOf, 0 or 1, not the fraction.
 template <>
 struct ApplyKernel<ApplyMode::Saturation> : PixelKernel
 {

@@ -324,7 +324,9 @@ void MaskRowProcessor::FillThreeColorGradient(const ArgbPixel* low, const ArgbPi
                 d = d >= 0.0 ? std::fmod(d, 512.0) : 512.0 - std::fmod(-d, 512.0);
                 if (d >= 256.0) d = 512.0 - d;
             } else if (wrap == 1) {
+                // fmod keeps the sign: a negative frequency would leave t below the low colour.
                 d = std::fmod(d, 256.0);
+                if (d < 0.0) d += 256.0;
             }
             t = d;
         }

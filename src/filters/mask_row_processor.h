@@ -62,8 +62,8 @@ class MaskRowProcessor
     void FillRowBuffer(const ArgbPixel* sourceRow, int32_t y);
 
     // The three tables as a gradient: low at 0, middle at midpoint (0..256 scale, held within
-    // 0.1..255.9), high at 256, straight ramps between; frequency scales the position, wrap
-    // (0 mirror, 1 repeat, other none) folds it when frequency is not exactly 1.
+    // 0.1..255.9), high at 256, straight ramps between; frequency scales the position, wrap (0
+    // mirror, 1 repeat into 0..256 whatever the sign, other none) folds it when frequency is not 1.
     void FillThreeColorGradient(const ArgbPixel* low, const ArgbPixel* middle, const ArgbPixel* high,
                                 float midpoint, float frequency, int32_t wrap);
     // Table loops for masks without soft weights, straight into the output: chosen pixels through

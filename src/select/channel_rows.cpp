@@ -190,7 +190,7 @@ void SelectrixMask::HueInRange(uint8_t* out, int32_t hue) const
 
 int32_t SelectrixMask::RgbDistance(const ArgbPixel* p) const
 {
-    // Only the blue term is divided by 3; kept as the levels expect it.
+    // Only the blue term is divided by 3, so the distance runs 0..595.
     return std::abs(refColor.red - p->red) + std::abs(refColor.green - p->green) +
            std::abs(refColor.blue - p->blue) / 3;
 }

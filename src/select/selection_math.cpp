@@ -10,8 +10,8 @@
 int32_t FixedMul(int32_t a, int32_t b)
 {
     if (a > -524288 && a < 524288) {
-        // The shape rows pass b <= 1.0, for which the 32-bit product of the original fits; it is
-        // widened here so that no caller can overflow it.
+        // a x (b >> 4) fits 32 bits for the b <= 1.0 that the shape rows pass; it is formed in 64
+        // bits so that no caller can overflow it.
         const int64_t product = static_cast<int64_t>(a) * (b >> 4);
         return static_cast<int32_t>(product >> 12);
     }

@@ -29,7 +29,7 @@ enum class SelectrixKind : int32_t {
     Hue = 7,
     Lightness = 8,
     RGBDiff = 9,
-    Reserved = 10,  // no builder makes it; acts as None in the render
+    Reserved = 10,  // no builder makes it; the constructor turns it into Nothing
     Oval = 11,
     Rectangle = 12,
     Border = 13,

@@ -189,7 +189,7 @@ void BorderRow(const SelectrixMask& m, int32_t y, int32_t* out)
                       m.shapeLowMinusEdge256, m.shapeLowPlusEdge256, m.shapeHighMinusEdge256,
                       m.shapeHighPlusEdge256};
     const int32_t n = m.width;
-    // The top row is 0 from its edge, the bottom row 1: kept as the distances are defined.
+    // Row y lies y from the top and height - y from the bottom: the top row is 0, the bottom row 1.
     int64_t v = static_cast<int64_t>(std::min(y, m.height - y)) * 256;
     if (m.interlaced) v *= 2;
     const int32_t vs = TruncSat(static_cast<double>(v) * m.scale, 1073741824.0);

@@ -17,7 +17,7 @@ constexpr double kTwoThirds = static_cast<double>(0.6666666865f);
 constexpr double kPoint8 = static_cast<double>(0.8f);
 constexpr double kPoint4 = static_cast<double>(0.4f);
 constexpr double kPoint06 = static_cast<double>(0.06f);
-constexpr double kTwentyThirtyFirsts = static_cast<double>(0.6451613307f);  // 20/31, on purpose
+constexpr double kTwentyThirtyFirsts = static_cast<double>(0.6451613307f);  // 20/31 as a float
 constexpr double kShape12Factor = static_cast<double>(0.8438819051f);
 
 // sin(k a r) with r = 2 pi * 1/360, the product taken in that order after a * k.

@@ -219,7 +219,7 @@ TEST(ApplyKernel, HslModesHandWorked)
         {ApplyMode::Lightness, Px(7, 100, 200, 50), Px(9, 255, 0, 0), Px(9, 250, 0, 0),
          "base hue and saturation, layer lightness (200 + 50) >> 1 = 125, base alpha"},
         {ApplyMode::Hue, Px(7, 90, 90, 90), Px(3, 0, 255, 0), Px(3, 255, 0, 0),
-         "kept on purpose: a grey layer gives hue 0, so a saturated base turns red"},
+         "a grey layer has hue 0, so a saturated base turns red"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -113,7 +113,8 @@ TEST(HslColor, ToPixelNeverHangsOnHugeOrNonFiniteHues)
 
 namespace {
 
-// The conversion as stated: every angle wrapped by fmodl into [0, 360), then the four zones.
+// An independent model of the conversion: every angle wrapped by fmodl into [0, 360), then the
+// four zones.
 ArgbPixel ReferenceToPixel(const HslColor& c)
 {
     ArgbPixel out;

@@ -81,6 +81,46 @@ TEST(ApplyFilter, OptionTwoCompositesOnceOverTheSource)
     }
 }
 
+TEST(ApplyFilter, CompositeOptionsOfEachPass)
+{
+    // One red 200 in the middle of a 3 x 3 black picture, taps (1, 2, 1), Normal at amount 128, so a
+    // composite is base + (((layer - base) x 128) >> 8). Worked by hand:
+    //   rows R = (66 100 66) in the middle row (200 / 3 at the ends), 0 elsewhere;
+    //   columns of R: C = (22 33 22 / 33 50 33 / 22 33 22);
+    //   option 0 composites each pass on its input: B = (33 150 33) in the middle row, its columns
+    //     (11 50 11 / 16 75 16 / 11 50 11), composited on B;
+    //   options 1 and 2 composite C once on the source; 3 never composites.
+    // A single pass (Rows, or Columns with the same kernel) composites on the source under 0 and 1.
+    constexpr auto kRows = FilterMode::Rows, kColumns = FilterMode::Columns,
+                   kBoth = FilterMode::RowsThenColumns;
+    struct Case
+    {
+        FilterMode mode;
+        int option;
+        int red[3][3];
+    } const cases[] = {
+        {kBoth, 0, {{5, 25, 5}, {24, 112, 24}, {5, 25, 5}}},
+        {kBoth, 1, {{11, 16, 11}, {16, 125, 16}, {11, 16, 11}}},
+        {kBoth, 2, {{11, 16, 11}, {16, 125, 16}, {11, 16, 11}}},
+        {kBoth, 3, {{22, 33, 22}, {33, 50, 33}, {22, 33, 22}}},
+        {kRows, 0, {{0, 0, 0}, {33, 150, 33}, {0, 0, 0}}},
+        {kRows, 1, {{0, 0, 0}, {33, 150, 33}, {0, 0, 0}}},
+        {kRows, 3, {{0, 0, 0}, {66, 100, 66}, {0, 0, 0}}},
+        {kColumns, 1, {{0, 33, 0}, {0, 150, 0}, {0, 33, 0}}},
+    };
+    for (const auto& c : cases) {
+        FilterPicture in(3, 3, ArgbPixel(255, 0, 0, 0)), out(3, 3);
+        in.At(1, 1).red = 200;
+        Head head(in, out, c.mode, {1, 2, 1}, c.option, 1, 128);
+        ApplyFilter(head.f);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(out.At(x, y), ArgbPixel(255, static_cast<uint8_t>(c.red[y][x]), 0, 0))
+                    << "mode " << static_cast<int>(c.mode) << " option " << c.option << " at " << x << ","
+                    << y;
+    }
+}
+
 TEST(ApplyFilter, WithoutTemporaryImagesCopiesTheSourceAndAlerts)
 {
     FilterPicture in(5, 5), out(5, 5);
@@ -134,6 +174,46 @@ TEST(RotatedConvolutionKernel, AtAngleZeroItIsTheRowPass)
     RunSparse(kernel, &in.world, &sparse.world);
     SeparableFilter(nullptr, &k, BoundsOf(in)).RunRows(&in.world, &rows.world);
     EXPECT_EQ(sparse.pixels, rows.pixels);
+}
+
+TEST(RotatedConvolutionKernel, ObliqueWeightsWorkedByHand)
+{
+    // Taps (40 80 120 80 40), centre 2. At 70 degrees (sin 0.9396926, cos 0.3420201, tan 2.7474774)
+    // the line is steep: 3 columns (|cos| x 6 = 2.05), 7 rows (|sin| x 6 = 5.64), origin (1, 3). Row r
+    // meets the line at column (r - 3) / tan + 1, and column c at distance d from it reads the taps as
+    // a tent at p = 2 + sin (r - 3) + cos (c - 1), weighed by (1 - d). Row 1: the line at 0.27206;
+    // column 0 (d 0.27206) at p = -0.2214: trunc(0.7786 x 40) = 31, x 0.72794 = 22.6; column 1
+    // (d 0.72794) at p = 0.1206: trunc(0.8794 x 40 + 0.1206 x 80) = 44, x 0.27206 = 11.97. Row 2: the
+    // line at 0.63603; column 0 at p = 0.7183: 68, x 0.36397 = 24.7; column 1 at p = 1.0603: 82,
+    // x 0.63603 = 52.2. Row 3: the centre tap 120. Rows 4 and 5 mirror rows 2 and 1; rows 0 and 6 lie
+    // beyond the kernel's ends (p = -1.16 and 5.16).
+    // At 20 degrees the line is shallow (7 columns, 3 rows): each column meets the line at row
+    // (c - 3) x tan + 1 and its taps have no (1 - d) factor, so the same positions give the plain
+    // tent values.
+    Kernel1D k;
+    SetTaps(k, {40, 80, 120, 80, 40});
+    const std::vector<std::vector<int>> steep = {{0, 0, 0},   {22, 11, 0}, {24, 52, 0}, {0, 120, 0},
+                                                 {0, 52, 24}, {0, 11, 22}, {0, 0, 0}};
+    const std::vector<std::vector<int>> shallow = {
+        {0, 31, 68, 0, 0, 0, 0}, {0, 44, 82, 120, 82, 44, 0}, {0, 0, 0, 0, 68, 31, 0}};
+    struct Case
+    {
+        float degrees;
+        const std::vector<std::vector<int>>& weights;
+    } const cases[] = {{70.0f, steep}, {20.0f, shallow}};
+    FilterPicture in(21, 21);
+    for (const auto& c : cases) {
+        RotatedConvolutionKernel kernel(nullptr, &k, c.degrees * 0.0174532924f, false, &in.world, false,
+                                        false, Rect(), 0);
+        ASSERT_EQ(kernel.ready, 1);
+        ASSERT_EQ(kernel.kernelHeight, static_cast<int32_t>(c.weights.size())) << c.degrees;
+        ASSERT_EQ(kernel.kernelWidth, static_cast<int32_t>(c.weights[0].size())) << c.degrees;
+        for (int r = 0; r < kernel.kernelHeight; ++r)
+            for (int col = 0; col < kernel.kernelWidth; ++col)
+                EXPECT_EQ(kernel.rows[r][col], c.weights[r][col])
+                    << c.degrees << " row " << r << " col " << col;
+        EXPECT_EQ(kernel.sparseCount, 9) << c.degrees;
+    }
 }
 
 TEST(RotatedConvolutionKernel, OwnPixelAlwaysWeighsAndFlatStaysFlat)

@@ -58,6 +58,26 @@ TEST(MaskRowProcessor, ThreeColourGradientHandWorked)
     }
 }
 
+TEST(MaskRowProcessor, RepeatWrapsANegativeFrequencyIntoTheRamp)
+{
+    FilterPicture img(1, 1);
+    MaskRowProcessor p(&img.world, &img.world, &img.world, 0.0f, 12, nullptr, 0);
+    const ArgbPixel black = Px(255, 0, 0, 0), red = Px(255, 255, 0, 0), white = Px(255, 255, 255, 255);
+    // Frequency -2 with repeat: entry 50 sits at t = -100, which repeats to 156 (past the midpoint
+    // 128): red 255 x (100 + 28) / 128 = 255, green and blue 255 x 28 / 128 = 55.8, truncated.
+    // Entry 128 sits at t = -256, which repeats to 0: the low colour.
+    p.FillThreeColorGradient(&black, &red, &white, 128.0f, -2.0f, 1);
+    EXPECT_TRUE((Entry(p, 50) == Tables{255, 55, 55}));
+    EXPECT_TRUE((Entry(p, 128) == Tables{0, 0, 0}));
+    // t = -0.5 x 37 = -18.5 repeats to 237.5: red 255 x 18.5 / 128 + 255 x 109.5 / 128 = 255, green
+    // 255 x 109.5 / 128 = 218.1.
+    p.FillThreeColorGradient(&black, &red, &white, 128.0f, -0.5f, 1);
+    EXPECT_TRUE((Entry(p, 37) == Tables{255, 218, 218}));
+    // Mirror already folds a negative position: t = -100 mirrors to 100, red 255 x 100 / 128 = 199.2.
+    p.FillThreeColorGradient(&black, &red, &white, 128.0f, -2.0f, 0);
+    EXPECT_TRUE((Entry(p, 50) == Tables{199, 0, 0}));
+}
+
 TEST(MaskRowProcessor, ColouriseLooksUpTheChosenValue)
 {
     FilterPicture source(1, 1, Px(9, 100, 100, 100)), output(1, 1);

@@ -64,8 +64,16 @@ const SoftCase kSoftCases[] = {
     {MakeSettings(SelectrixKind::Saturation, 80, 90, 0), ArgbPixel{255, 128, 64, 64}, 256, "saturation 85"},
     {MakeSettings(SelectrixKind::Lightness, 127, 127.5f, 0), RedOf(255), 256, "lightness of red is 127"},
     {MakeSettings(SelectrixKind::Lightness, 128, 200, 0), RedOf(255), 0, "not 127.5 -> 128"},
-    {MakeSettings(SelectrixKind::RGBDiff, 28.3f, 28.4f, 0, 0, RedOf(255)), ArgbPixel{255, 255, 0, 255}, 0,
-     "levels x 3 = 84.9..85.2, trunc 84..85: magenta 85 is within"},
+    // RGB Diff from red: levels 28.3..28.4 tripled are 84.9..85.2, truncated to the band 84..85
+    // (untripled they would be 28..28). Distance |R - 255| + G + B / 3.
+    {MakeSettings(SelectrixKind::RGBDiff, 28.3f, 28.4f, 0, 0, RedOf(255)), ArgbPixel{255, 255, 0, 255}, 256,
+     "magenta: 85 is within"},
+    {MakeSettings(SelectrixKind::RGBDiff, 28.3f, 28.4f, 0, 0, RedOf(255)), ArgbPixel{255, 255, 0, 252}, 256,
+     "blue 252: 84 is within"},
+    {MakeSettings(SelectrixKind::RGBDiff, 28.3f, 28.4f, 0, 0, RedOf(255)), ArgbPixel{255, 255, 0, 251}, 0,
+     "blue 251: 83 is below"},
+    {MakeSettings(SelectrixKind::RGBDiff, 28.3f, 28.4f, 0, 0, RedOf(255)), ArgbPixel{255, 254, 0, 255}, 0,
+     "red 254, blue 255: 86 is above"},
 };
 
 }  // namespace
@@ -74,9 +82,7 @@ TEST(ChannelSoftRows, HandWorkedWeights)
 {
     for (const auto& c : kSoftCases) {
         SCOPED_TRACE(c.why);
-        // The RGBDiff case checks its level through the band [84, 85].
-        const int32_t expected = c.settings.kind == K(SelectrixKind::RGBDiff) ? 256 : c.expected;
-        EXPECT_EQ(SoftOf(c.settings, c.pixel), expected);
+        EXPECT_EQ(SoftOf(c.settings, c.pixel), c.expected);
     }
 }
 

@@ -86,7 +86,7 @@ TEST(SelectrixMask, RgbDiffTriplesTheLevelsButNotTheSoftness)
     SelectrixMask m(0, MakeSettings(SelectrixKind::RGBDiff, 10.0f, 20.0f, 5.0f), &img.world);
     EXPECT_EQ(m.lowLevel, 30);
     EXPECT_EQ(m.highLevel, 60);
-    EXPECT_EQ(m.softness, 5);  // kept as it is: the softness is not tripled
+    EXPECT_EQ(m.softness, 5);  // only the levels are tripled, not the softness
 }
 
 namespace {
@@ -130,7 +130,8 @@ TEST(SelectrixMask, ConstructorFixUps)
 
 TEST(SelectrixMask, HueLevelsFormAlwaysChoosesEverything)
 {
-    // Kept as the levels form defines it: the open end makes every hue band cover the circle.
+    // The levels form puts one end of the band at the open level 1448, so every hue band spans
+    // more than the whole circle.
     TestImage img(2, 2);
     const float levels[][2] = {{0, 255}, {50, 200}, {200, 50}, {255, 0}, {0, 0}, {128, 128}};
     for (const auto& l : levels) {

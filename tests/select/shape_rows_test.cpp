@@ -186,7 +186,8 @@ TEST(BorderRows, DistanceFromTheNearestEdge)
     for (int y = 0; y < h; ++y) {
         m.ComputeShapeRow(y);
         for (int x = 0; x < w; ++x) {
-            // Top and left edges are distance 0, bottom and right 1: kept as defined.
+            // x from the left, w - x from the right (and so for rows): the top and left edges are
+            // distance 0, the bottom and right ones 1.
             const int d = std::min({x, w - x, y, h - y});
             ASSERT_EQ(m.softRow[x], d <= 9 ? 256 : 0) << x << "," << y;
         }
@@ -250,7 +251,7 @@ TEST(ShapeRows, SoftBandAndSoftInside)
 
 namespace {
 
-// The Oval's integer arithmetic written out from its definition, for an exact comparison.
+// The Oval's integer arithmetic worked out independently, for an exact comparison.
 int64_t RefRoot16(int64_t n)
 {
     int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));

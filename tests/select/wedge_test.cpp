@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "select/mask_fixture.h"
 #include "select/wedge_edges.h"
@@ -21,7 +22,7 @@ SelectrixSettings WedgeSettings(float low, float high, float softness, float cen
     return s;
 }
 
-// Independent model of the specified weights: the pixel's share of the sharp wedge (24 x 24
+// Independent model of the wedge's weights: the pixel's share of the sharp wedge (24 x 24
 // supersampling of the angle from the centre, 0 right, 90 down), and with a soft width of a degree
 // or more the smaller of that share and the linear ramp at the pixel centre's angle.
 double AngleFromLow(double low, double cy, double cx, double px, double py)
@@ -53,6 +54,17 @@ double ReferenceWeight(double low, double high, double soft, double cy, double c
     else
         ramp = 1;
     return std::min(ramp, share) * 256.0;
+}
+
+// The class of pixel x in row y by the mask's runs; -1 when no run reaches it.
+int32_t PixelClass(const SelectrixMask& m, int32_t y, int32_t x)
+{
+    WedgeRun runs[kWedgeRunCapacity];
+    int32_t count = 0;
+    m.ScanWedgeSpans(y, runs, &count);
+    for (int32_t r = 0; r < count; ++r)
+        if (x < runs[r].end) return runs[r].cls;
+    return -1;
 }
 
 struct WedgeCase;
@@ -132,11 +144,57 @@ TEST(WedgeRows, ApexPixelOfACentreOnAPixelCorner)
     SelectrixMask m(0, WedgeSettings(-100, 30, 0, 10.0f, 10.0f), &img.world);
     m.ComputeShapeRow(10);
     EXPECT_NEAR(m.softRow[10], 256 * std::tan(M_PI / 6) / 2, 2.0);
-    SelectrixMask far(0, WedgeSettings(-160, 200, 0, 10.0f, 10.0f), &img.world);  // 200 = -160: full
     SelectrixMask wide(0, WedgeSettings(-150, 200, 0, 10.0f, 10.0f), &img.world);
     wide.ComputeShapeRow(10);
     // Pixel (10,10) spans 0..90: all inside (-150..200 covers 0..90).
     EXPECT_EQ(wide.softRow[10], 256);
+    // -160..200 is a whole turn: the mask chooses every pixel, the apex's too, as kind None;
+    // one degree less stays a Wedge.
+    SelectrixMask full(0, WedgeSettings(-160, 200, 0, 10.0f, 10.0f), &img.world);
+    EXPECT_EQ(full.kind, K(SelectrixKind::None));
+    EXPECT_EQ(full.allChosen, 1);
+    std::vector<int32_t> weights(20, -1);
+    for (int y = 0; y < 20; ++y) {
+        full.GetWeightRow(y, weights.data(), 0);
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(weights[x], 256) << x << "," << y;
+    }
+    SelectrixMask almost(0, WedgeSettings(-160, 199, 0, 10.0f, 10.0f), &img.world);
+    EXPECT_EQ(almost.kind, K(SelectrixKind::Wedge));
+}
+
+TEST(WedgeRows, ExactWeightsOnTheCentreRow)
+{
+    // Centre (row 10.5, column 0.5): pixels of row 10 lie at angle 0 exactly, so a = -256 x low.
+    // Low -100/256 degree gives a = 100, low -50/256 gives a = 50; the high ray is at 90.
+    // Pixel 76 lies wholly in the soft band beyond the low ray (it crosses grid line 10 at 73.8 and
+    // its inner edge crosses line 11 at 47.2): with softness 1 (s = 257) its weight is the ramp
+    // 100 x 256 / 257 = 99.6. Pixel 20 has its top corners outside: the low ray's coverage. Its line
+    // lies 0.3636 (low -100/256) or 0.4318 (low -50/256) of a pixel below the pixel's top across the
+    // pixel, so the part below it (inside) is 256 - 93 = 163 or 256 - 110 = 146. Softness 0.5
+    // (s = 129, under one degree) takes the coverage alone; softness 1 and 2 (s = 257, 513) take the
+    // smaller of coverage and ramp: 99, and 50 x 256 / 513 = 24.9.
+    struct Case
+    {
+        float low, softness;
+        int32_t s;
+        int x;
+        int32_t cls, weight;
+    } const cases[] = {
+        {-100.0f / 256, 1.0f, 257, 76, kBandClass, 99},
+        {-100.0f / 256, 1.0f, 257, 20, kBoundaryClass, 99},
+        {-50.0f / 256, 0.5f, 129, 20, kBoundaryClass, 146},
+        {-50.0f / 256, 2.0f, 513, 20, kBoundaryClass, 24},
+    };
+    TestImage img(80, 21);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "low x 256 = " << c.low * 256 << ", softness " << c.softness);
+        SelectrixMask m(0, WedgeSettings(c.low, 90, c.softness, 10.5f, 0.5f), &img.world);
+        ASSERT_EQ(m.kind, K(SelectrixKind::Wedge));
+        ASSERT_EQ(m.wedgeSoft256, c.s);
+        EXPECT_EQ(PixelClass(m, 10, c.x), c.cls) << c.x;
+        m.ComputeShapeRow(10);
+        EXPECT_EQ(m.softRow[c.x], c.weight) << c.x;
+    }
 }
 
 TEST(WedgeEdges, SliceInTheLowerHalf)
@@ -392,21 +450,38 @@ TEST(WedgeCoverage, TableStep)
     EXPECT_FLOAT_EQ(c.x, 7.1f);
     top.FindOuterCrossing(&c, 8);
     EXPECT_EQ(c.kind, 0);
-    bottom.bands[0] = WedgeBand{1, 7.3f, 1e20f};  // different kinds: the geometric step decides
-    EXPECT_EQ(w.m.WedgeCoverage(5, 7, 0), w.m.WedgeCoverage(5, 7, 0));
+    // Crossings of different kinds, or on one grid line only: the geometric step decides. The 45
+    // degree line through (10, 10) meets rows 5..6 at columns 5..6, left of pixel (7, 5), and the
+    // inside of a high ray at 45 lies right of it: 256, not the table's 205 or 51.
+    bottom.bands[0] = WedgeBand{1, 7.3f, 1e20f};
+    EXPECT_EQ(w.m.WedgeCoverage(5, 7, 0), 256);
+    EXPECT_EQ(w.m.WedgeCoverage(5, 7, 1), 0);
+    bottom.bandCount = 0;
+    EXPECT_EQ(w.m.WedgeCoverage(5, 7, 0), 256);
 }
 
 TEST(WedgeRows, InterlacedDoublesTheVerticalOffsets)
 {
-    // Centre row 10.5: pixel row 10 + k of the field lies where row 10 + 2k of the frame does.
+    // Centre row 10.5: pixel row 10 + k of the field lies where row 10 + 2k of the frame does. The
+    // pixel centres have the same angles, so away from the boundary the weights are equal; on it the
+    // area coverage of the field's taller pixel differs.
     TestImage img(30, 30);
     SelectrixMask field(1, WedgeSettings(20, 70, 6, 10.5f, 4.25f), &img.world);
     SelectrixMask frame(0, WedgeSettings(20, 70, 6, 10.5f, 4.25f), &img.world);
+    int exact = 0;
     for (int k = 2; k < 9; ++k) {
         field.ComputeShapeRow(10 + k);
         frame.ComputeShapeRow(10 + 2 * k);
-        for (int x = 0; x < 30; ++x) EXPECT_NEAR(field.softRow[x], frame.softRow[x], 40) << k << " " << x;
+        for (int x = 0; x < 30; ++x) {
+            EXPECT_NEAR(field.softRow[x], frame.softRow[x], 40) << k << " " << x;
+            if (PixelClass(field, 10 + k, x) != kBoundaryClass &&
+                PixelClass(frame, 10 + 2 * k, x) != kBoundaryClass) {
+                EXPECT_EQ(field.softRow[x], frame.softRow[x]) << k << " " << x;
+                exact += field.softRow[x] > 0 && field.softRow[x] < 256;
+            }
+        }
     }
+    EXPECT_GE(exact, 5);  // ramp pixels among them, not only 0 and 256
 }
 
 TEST(WedgeRows, BoundaryPixelTakesTheRayNearerRoundTheCircle)
