@@ -102,3 +102,21 @@ TEST(ReadDib, FailedTemporaryReportsOutOfMemoryAndLeavesTheWorldClear)
     EXPECT_TRUE(shown);
     EXPECT_EQ(Pixels(world), std::vector<ArgbPixel>(400, ClearPixel));
 }
+
+TEST(ReadDib, LargeBitmapIntoTwoByTwoAveragesEachQuarterExactly)
+{
+    // Every world pixel's footprint is 500 x 500 bitmap pixels: 250,000 pixels, far beyond what
+    // 32-bit channel sums or areas hold.
+    DibBuffer dib(Rect{0, 0, 1000, 1000}, 32);
+    WritePicture(dib, 1000, 1000, BusyPicture);
+    ScriptedServices services;
+    services.quality = 2;
+    TQXWorld world;
+    MakeWorld(world, 2, 2, WhitePixel);
+    world.ReadDib(&services, dib);
+    EXPECT_EQ(services.lastError, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(At(world, x, y), ExpectedBoxMean(BusyPicture, 500 * x, 500 * y, 500, 500))
+                << x << " " << y;
+}
