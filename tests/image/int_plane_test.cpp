@@ -169,7 +169,7 @@ TEST(IntPlane, ColumnPassEqualsPerColumnPass)
         for (int i = 0; i < rows * cols; ++i)
             fast.values[i] = plain.values[i] = static_cast<int32_t>(rng() % 2000);
         fast.BoxBlur(r);
-        // The passes one by one, as the blur is specified.
+        // The plain passes one by one: rows, then each column.
         plain.scratch = FxNewArray<int32_t>(static_cast<std::size_t>(rows) * cols);
         const int n = static_cast<int>(r);
         plain.BlurRows(n + 1, static_cast<int>((r - n) * 256.0));
