@@ -10,11 +10,6 @@ namespace {
 
 constexpr int32_t Frac(int32_t x) { return x & 255; }
 
-void AddRow(uint32_t totals[4], const uint32_t rowSums[4], uint32_t weight)
-{
-    for (int c = 0; c < 4; ++c) totals[c] += (weight * rowSums[c]) >> 8;
-}
-
 }  // namespace
 
 void WidenFootprint24_8(int32_t& start, int32_t& length, int32_t limit)
@@ -67,38 +62,26 @@ void AreaSampler::SumRow(uint32_t sums[4], int32_t y, int32_t hs, int32_t hl) co
 
 ArgbPixel& AreaSampler::AverageBox(int32_t hs, int32_t hl, int32_t vs, int32_t vl, ArgbPixel& out) const
 {
-    uint32_t totals[4] = {0, 0, 0, 0};
+    uint64_t totals[4] = {0, 0, 0, 0};
     const int32_t first = vs >> 8;
     const int32_t last = (vs + vl) >> 8;
+    const auto addRow = [&](int32_t y, uint32_t weight) {
+        uint32_t sums[4] = {0, 0, 0, 0};
+        SumRow(sums, y, hs, hl);
+        AddWeightedRow(totals, sums, weight);
+    };
     if (first == last) {
         const uint32_t w = static_cast<uint32_t>(Frac(vs + vl) - Frac(vs));
-        if (w != 0) {
-            uint32_t sums[4] = {0, 0, 0, 0};
-            SumRow(sums, first, hs, hl);
-            AddRow(totals, sums, w);
-        }
+        if (w != 0) addRow(first, w);
     } else {
         const uint32_t firstWeight = static_cast<uint32_t>(256 - Frac(vs));
-        if (firstWeight != 0) {
-            uint32_t sums[4] = {0, 0, 0, 0};
-            SumRow(sums, first, hs, hl);
-            AddRow(totals, sums, firstWeight);
-        }
-        for (int32_t y = first + 1; y < last; ++y) {
-            uint32_t sums[4] = {0, 0, 0, 0};
-            SumRow(sums, y, hs, hl);
-            for (int c = 0; c < 4; ++c) totals[c] += sums[c];
-        }
+        if (firstWeight != 0) addRow(first, firstWeight);
+        for (int32_t y = first + 1; y < last; ++y) addRow(y, 256);  // weight 256: the sums unchanged
         const uint32_t lastWeight = static_cast<uint32_t>(Frac(vs + vl));
-        if (lastWeight != 0) {
-            uint32_t sums[4] = {0, 0, 0, 0};
-            SumRow(sums, last, hs, hl);
-            AddRow(totals, sums, lastWeight);
-        }
+        if (lastWeight != 0) addRow(last, lastWeight);
     }
-    const uint32_t area = std::max<uint32_t>(static_cast<uint32_t>(hl) * static_cast<uint32_t>(vl), 2u);
-    out = ArgbPixel(DivideAreaChannel(totals[0], area), DivideAreaChannel(totals[1], area),
-                    DivideAreaChannel(totals[2], area), DivideAreaChannel(totals[3], area));
+    const uint64_t area = std::max<uint64_t>(static_cast<uint64_t>(hl) * static_cast<uint64_t>(vl), 2u);
+    out = DivideAreaPixel(totals, area);
     return out;
 }
 
@@ -117,9 +100,9 @@ void AreaSampler::SumRowClipped(uint32_t sums[4], int32_t y, int32_t hs, int32_t
 }
 
 ArgbPixel& AreaSampler::AverageClipped(ArgbPixel& out, int32_t hs, int32_t hl, int32_t vs, int32_t vl,
-                                       uint32_t insideArea) const
+                                       uint64_t insideArea) const
 {
-    uint32_t totals[4] = {0, 0, 0, 0};
+    uint64_t totals[4] = {0, 0, 0, 0};
     const int32_t firstRow = vs >> 8;
     const int32_t lastRow = (vs + vl) >> 8;
     const int32_t from = std::max(top, firstRow);
@@ -130,21 +113,21 @@ ArgbPixel& AreaSampler::AverageClipped(ArgbPixel& out, int32_t hs, int32_t hl, i
         if (w <= 0) continue;
         uint32_t sums[4] = {0, 0, 0, 0};
         SumRowClipped(sums, y, hs, hl);
-        AddRow(totals, sums, static_cast<uint32_t>(w));
+        AddWeightedRow(totals, sums, static_cast<uint32_t>(w));
     }
     uint8_t channel[4];
     if (hl > 65535 || vl > 65535) {
-        // A side of 256 pixels or more: the products no longer fit the shifted division. A tiny
+        // A side of 256 pixels or more: the colours divide without the fraction shift. A tiny
         // inside area must not divide by zero.
-        const uint32_t d = std::max<uint32_t>(((insideArea >> 8) * 255u) >> 8, 1u);
+        const uint64_t d = std::max<uint64_t>(((insideArea >> 8) * 255u) >> 8, 1u);
         for (int c = 1; c < 4; ++c)
-            channel[c] = static_cast<uint8_t>(std::min<uint32_t>(totals[c] / d, 255u));
+            channel[c] = static_cast<uint8_t>(std::min<uint64_t>(totals[c] / d, 255u));
         const double alphaDivisor = static_cast<double>(hl) * static_cast<double>(vl) * 255.0 / 65536.0;
         const double alpha = alphaDivisor > 0 ? static_cast<double>(totals[0]) / alphaDivisor : 0.0;
         channel[0] = static_cast<uint8_t>(std::min(alpha, 255.0));
     } else {
-        const uint32_t area = std::max<uint32_t>(static_cast<uint32_t>(hl) * static_cast<uint32_t>(vl), 2u);
-        const uint32_t e = std::max<uint32_t>(insideArea, 2u);
+        const uint64_t area = std::max<uint64_t>(static_cast<uint64_t>(hl) * static_cast<uint64_t>(vl), 2u);
+        const uint64_t e = std::max<uint64_t>(insideArea, 2u);
         channel[0] = DivideAreaChannel(totals[0], area);
         for (int c = 1; c < 4; ++c) channel[c] = DivideAreaChannel(totals[c], e);
     }
@@ -164,10 +147,11 @@ ArgbPixel& AreaSampler::SamplePartial(ArgbPixel& out, const WarpNode& tl, const 
     const int32_t hMax = std::max({tl.h, tr.h, bl.h, br.h});
     columnMin = std::min(bl.h, br.h);
     columnMax = std::max(bl.h, br.h);
-    // Both factors are at least 0 when a corner is inside; the product is taken as 32-bit unsigned.
+    // Both factors are at least 0 when a corner is inside. The product is kept whole: from 256 x 256
+    // inside pixels on it no longer fits 32 bits (and would wrap to an empty area at exactly that).
     const int64_t insideH = static_cast<int64_t>(std::min(hMax, widthLimit)) - std::max(leftLimit, hMin);
     const int64_t insideV = static_cast<int64_t>(std::min(vMax, heightLimit)) - std::max(topLimit, vMin);
-    const uint32_t e = static_cast<uint32_t>(static_cast<uint64_t>(insideH * insideV));
+    const uint64_t e = static_cast<uint64_t>(insideH * insideV);
     if (e == 0)
         out = ClearPixel;
     else

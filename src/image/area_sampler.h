@@ -58,7 +58,7 @@ struct AreaSampler
                           ArgbPixel& out) const;
     // A footprint partly outside: colours average over the insideArea, alpha over the whole box.
     ArgbPixel& AverageClipped(ArgbPixel& out, int32_t hStart, int32_t hLength, int32_t vStart,
-                              int32_t vLength, uint32_t insideArea) const;
+                              int32_t vLength, uint64_t insideArea) const;
     // A footprint with one to three corners inside; keeps the running v range and the column's h range.
     ArgbPixel& SamplePartial(ArgbPixel& out, const WarpNode& topLeft, const WarpNode& topRight,
                              const WarpNode& bottomLeft, const WarpNode& bottomRight, int32_t& columnMin,

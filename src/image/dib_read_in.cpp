@@ -29,9 +29,13 @@ void TQXWorld::ReadDib(HostServices* services, DibBuffer& source)
             source.ReadRow(static_cast<int16_t>(target->height - 1 - y), RowAt(*target, y), target->width);
     if (target == &temporary) {
         FillRect(bounds, ClearPixel);
+        // The whole temporary world is the source: the bitmap's rect may lie anywhere after a
+        // reshape, but its picture starts at the temporary's row and column 0.
+        Rect sourceBounds;
+        temporary.GetBounds(sourceBounds);
         MapPoint sourceQuad[4];
         MapPoint destinationQuad[4];
-        RectToCorners(source.rect, sourceQuad);
+        RectToCorners(sourceBounds, sourceQuad);
         RectToCorners(bounds, destinationQuad);
         const int16_t quality =
             static_cast<int16_t>(services != nullptr ? services->GetQualityLevel() : kQuadMapArea);

@@ -51,29 +51,28 @@ void SumSourceRow(uint32_t sums[4], const ArgbPixel* row, int32_t hs, int32_t hl
 
 ArgbPixel& AverageSourceArea(ArgbPixel& out, RowCursor row0, int32_t hs, int32_t hl, int32_t vs, int32_t vl)
 {
-    uint32_t totals[4] = {0, 0, 0, 0};
+    uint64_t totals[4] = {0, 0, 0, 0};
     const int32_t first = std::max(vs >> 16, 0);
     const int32_t last = (vs + vl) >> 16;
     auto rowAt = [&](int32_t r) {
         return reinterpret_cast<const ArgbPixel*>(row0.row + static_cast<intptr_t>(r) * row0.step);
     };
-    auto addRow = [&](int32_t r, uint32_t weight, bool weighted) {
+    // A row of weight 256 adds its sums unchanged.
+    auto addRow = [&](int32_t r, uint32_t weight) {
         uint32_t sums[4] = {0, 0, 0, 0};
         SumSourceRow(sums, rowAt(r), hs, hl);
-        for (int c = 0; c < 4; ++c) totals[c] += weighted ? (weight * sums[c]) >> 8 : sums[c];
+        AddWeightedRow(totals, sums, weight);
     };
     if (first == last) {
-        addRow(first, static_cast<uint32_t>(Frac(vs + vl) - Frac(vs)), true);
+        addRow(first, static_cast<uint32_t>(Frac(vs + vl) - Frac(vs)));
     } else {
-        addRow(first, static_cast<uint32_t>(256 - Frac(vs)), true);
-        for (int32_t r = first + 1; r < last; ++r) addRow(r, 256, false);
+        addRow(first, static_cast<uint32_t>(256 - Frac(vs)));
+        for (int32_t r = first + 1; r < last; ++r) addRow(r, 256);
         const uint32_t lastWeight = static_cast<uint32_t>(Frac(vs + vl));
-        if (lastWeight != 0) addRow(last, lastWeight, true);
+        if (lastWeight != 0) addRow(last, lastWeight);
     }
-    const uint32_t area = std::max<uint32_t>(
-        static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(hl) * vl) >> 16), 2u);
-    out = ArgbPixel(DivideAreaChannel(totals[0], area), DivideAreaChannel(totals[1], area),
-                    DivideAreaChannel(totals[2], area), DivideAreaChannel(totals[3], area));
+    const uint64_t area = std::max<uint64_t>(static_cast<uint64_t>(static_cast<int64_t>(hl) * vl) >> 16, 2u);
+    out = DivideAreaPixel(totals, area);
     return out;
 }
 

@@ -8,7 +8,6 @@
 
 #include "host/host_services.h"
 #include "image/int_convert.h"
-#include "image/pixel_math.h"
 
 namespace {
 
@@ -20,10 +19,14 @@ float Length(const float a[3]) { return std::sqrt(Dot(a, a)); }
 
 uint8_t Cap(uint32_t value) { return static_cast<uint8_t>(std::min<uint32_t>(value, 255u)); }
 
-// The diffuse product (colour c x D + ambient) x c, 32-bit with wrap-around.
-uint32_t DiffuseProduct(uint32_t colour, int32_t d, int32_t ambient, uint32_t c)
+// The rules below are signed and 64-bit: a negative ambient or base can take a channel below zero,
+// which stays black, and no product of a large term wraps round to a small value.
+uint8_t ClampChannel(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255)); }
+
+// The diffuse product (colour c x D + ambient) x c.
+int64_t DiffuseProduct(uint32_t colour, int32_t d, int32_t ambient, uint32_t c)
 {
-    return (colour * static_cast<uint32_t>(d) + static_cast<uint32_t>(ambient)) * c;
+    return (int64_t{colour} * d + ambient) * c;
 }
 
 // One combine rule of the lighting table, stamped out per case so the channel loop has no branch.
@@ -40,24 +43,22 @@ enum class Combine {
 template <Combine K>
 uint8_t CombineChannel(uint32_t c, uint32_t colour, int32_t d, int32_t s, int32_t ambient, int32_t base)
 {
-    const uint32_t us = static_cast<uint32_t>(s);
-    const uint32_t ubase = static_cast<uint32_t>(base);
+    const int64_t s64 = s;
+    const int64_t c64 = c;
     if constexpr (K == Combine::DiffuseColoured)
-        return Cap(DiffuseProduct(colour, d, ambient, c) >> 16);
+        return ClampChannel(DiffuseProduct(colour, d, ambient, c) >> 16);
     else if constexpr (K == Combine::DiffuseWhite)
-        return Cap((c * (static_cast<uint32_t>(d) + ubase)) >> 8);
+        return ClampChannel((c64 * (int64_t{d} + base)) >> 8);
     else if constexpr (K == Combine::BothColoured)
-        return Cap((DiffuseProduct(colour, d, ambient, c) + colour * (us << 8)) >> 16);
-    else if constexpr (K == Combine::BothWhite) {
-        // The one signed rule: a negative ambient can take the sum below zero, which stays black.
-        const int32_t sum = static_cast<int32_t>(DiffuseProduct(colour, d, ambient, c) + (us << 16));
-        return ClampByte(sum >> 16);
-    } else if constexpr (K == Combine::SpecularColoured)
-        return Cap((c * ubase + colour * us) >> 8);
+        return ClampChannel((DiffuseProduct(colour, d, ambient, c) + colour * (s64 << 8)) >> 16);
+    else if constexpr (K == Combine::BothWhite)
+        return ClampChannel((DiffuseProduct(colour, d, ambient, c) + (s64 << 16)) >> 16);
+    else if constexpr (K == Combine::SpecularColoured)
+        return ClampChannel((c64 * base + colour * s64) >> 8);
     else if constexpr (K == Combine::SpecularBaseScaled)
-        return Cap((c * ubase + (us << 8)) >> 8);
+        return ClampChannel((c64 * base + (s64 << 8)) >> 8);
     else
-        return Cap(static_cast<uint16_t>(c + us));
+        return Cap(static_cast<uint16_t>(c + static_cast<uint32_t>(s)));
 }
 
 }  // namespace
@@ -134,10 +135,9 @@ void SurfaceLight::ShadeScanSample(ArgbPixel& pixel, float v, float h)
 void SurfaceLight::Shade(ArgbPixel& pixel, float a, float b)
 {
     if (flat != 0) {
-        const uint32_t ubase = static_cast<uint32_t>(base);
-        pixel.red = Cap((pixel.red * ubase) >> 8);
-        pixel.green = Cap((pixel.green * ubase) >> 8);
-        pixel.blue = Cap((pixel.blue * ubase) >> 8);
+        pixel.red = ClampChannel((int64_t{pixel.red} * base) >> 8);
+        pixel.green = ClampChannel((int64_t{pixel.green} * base) >> 8);
+        pixel.blue = ClampChannel((int64_t{pixel.blue} * base) >> 8);
         return;
     }
     float p[3];

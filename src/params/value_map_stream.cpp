@@ -130,9 +130,16 @@ void KeyRecord::Read(ValueStream& stream, int32_t fromKey)
     if (rawKind >= static_cast<uint16_t>(kBezierKind)) {
         const float first = converter->ToFloat(ReadRaw32(stream));
         const float second = converter->ToFloat(ReadRaw32(stream));
-        const float v = FloatValue();
-        outTangent = first - v;
-        inTangent = second - v;
+        if (colour) {
+            // A colour has no curve: its four bytes are no number to take the control values
+            // from. They are read past, and the tangents start afresh.
+            outTangent = kStartOutTangent;
+            inTangent = kStartInTangent;
+        } else {
+            const float v = FloatValue();
+            outTangent = first - v;
+            inTangent = second - v;
+        }
     }
 }
 
@@ -165,11 +172,12 @@ ValueStream& ReadValueMap(ValueStream& stream, ValueMap& map)
             return converter->ToShort(ReadRaw16(stream));
         };
         int32_t key = readKey();
-        // Kept on purpose: a key of 301 or more carries no record, the next key follows at once.
+        // A key of 301 or more carries no record: the next key follows at once. A negative key
+        // (other than the end mark) is no key of the map: its record is read past and dropped.
         while (key != -1 && stream.status == 0) {
             if (key < kRangeKeyCount) {
                 working.Read(stream, key);
-                if (working.kind != 0) StoreRecord(map, key, working);
+                if (working.kind != 0 && key >= 0) StoreRecord(map, key, working);
             }
             key = readKey();
         }

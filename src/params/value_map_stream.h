@@ -70,7 +70,8 @@ inline constexpr int16_t kStreamEndOfData = -39;
 inline constexpr int16_t kStreamBadVersion = 5;  // status of a version outside 1..6
 
 // Reads a value map (version, stream byte, flags, float setting, records) and returns the stream.
-// Records of kind 0 are dropped; version 1 keeps its first 301 records. Old versions are converted:
+// Records of kind 0 and records of negative keys are dropped; version 1 keeps its first 301
+// records. A colour record of a Bezier kind keeps the start tangents. Old versions are converted:
 // below 3 keys 85 and 77 are negated, below 4 key 66 is halved, below 5 key 209 is divided by 10.
 // Reading stops at the first failed read of a key, so a short stream cannot loop.
 ValueStream& ReadValueMap(ValueStream& stream, ValueMap& map);

@@ -173,3 +173,39 @@ TEST(AreaSampler, ClippedRowsGiveTheSamePixelsAsPlainRows)
     }
     EXPECT_GT(drawnInside, 50);
 }
+
+TEST(AreaSampler, LargePictureIntoTwoByTwoAveragesEachQuarterExactly)
+{
+    // 1000 x 1000 source pixels under a 3 x 3 grid at 0, 500 and 1000 pixels: every output pixel
+    // covers 250,000 source pixels, far beyond what 32-bit channel sums or areas hold. The top-left
+    // pixel has all corners inside (the box average); the others touch the source's far edges and
+    // take the clipped average, whose inside part is the whole quarter.
+    TQXWorld source;
+    MakePictureWorld(source, 1000, 1000, BusyPicture);
+    SamplerFixture f(source, 2);
+    const int32_t g[3] = {0, 500 << 8, 1000 << 8};
+    WarpNode grid[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int x = 0; x < 3; ++x) grid[i][x] = WarpNode{g[i], g[x]};
+    ArgbPixel top[2], bottom[2];
+    f.sampler.SampleRow(grid[0], grid[1], top, 0, 0, 2);
+    f.sampler.SampleRowClipped(grid[1], grid[2], bottom, 1, 0, 2);
+    EXPECT_EQ(top[0], ExpectedBoxMean(BusyPicture, 0, 0, 500, 500));
+    EXPECT_EQ(top[1], ExpectedBoxMean(BusyPicture, 500, 0, 500, 500));
+    EXPECT_EQ(bottom[0], ExpectedBoxMean(BusyPicture, 0, 500, 500, 500));
+    EXPECT_EQ(bottom[1], ExpectedBoxMean(BusyPicture, 500, 500, 500, 500));
+}
+
+TEST(AreaSampler, ClippedFootprintWithAnInsideAreaOfExactly2To32IsNotEmpty)
+{
+    // 512 x 256 pixels over a 256 x 256 source: the inside part is 65536 x 65536 = 2^32 (24.8
+    // squared). Colours average over the inside 65,536 pixels, alpha over the whole 131,072.
+    TQXWorld source;
+    MakePictureWorld(source, 256, 256, BusyPicture);
+    SamplerFixture f(source, 1);
+    const WarpNode top[2] = {{0, 0}, {0, 512 << 8}};
+    const WarpNode bottom[2] = {{256 << 8, 0}, {256 << 8, 512 << 8}};
+    ArgbPixel out;
+    f.sampler.SampleRow(top, bottom, &out, 0, 0, 1);
+    EXPECT_EQ(out, ExpectedBoxMean(BusyPicture, 0, 0, 256, 256, 512 * 256));
+}

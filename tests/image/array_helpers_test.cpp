@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 TEST(PickSmallestUnused, HandsOutValuesInAscendingOrderFirstOfEqualsFirst)
@@ -164,6 +166,26 @@ TEST(ForeshortenAngle, FoldsTheTangentWithinItsHalfTurn)
         float a = c.in;
         ForeshortenAngle(&a, c.k);
         EXPECT_NEAR(a, c.out, c.tolerance) << c.in << " by " << c.k;
+    }
+}
+
+TEST(ForeshortenAngle, UsesItsDegreeConstantToTheLastBit)
+{
+    // With a huge k, atan(t / k) is as good as 0 and the angle becomes a - C x atan(tan(a x r)) =
+    // a x (1 - C x r), with r = 0.0174532924f and C = 57.2957763671875 = 469367 x 2^-13. Written
+    // out in binary, r = m x 2^-29 and 1 - C x r = (2^42 - 469367 m) x 2^-42 = 275549 x 2^-42, so
+    // the result is a few millionths of a degree, held exactly by a float. Any other constant (the
+    // exact 180 / pi gives about an eighth of it) changes it.
+    int exponent = 0;
+    const float mantissa = std::frexp(0.0174532924f, &exponent);
+    ASSERT_EQ(exponent, -5);
+    const int64_t m = static_cast<int64_t>(std::ldexp(mantissa, 24));
+    const int64_t d = (int64_t{1} << 42) - 469367 * m;
+    EXPECT_EQ(d, 275549);
+    for (int a : {45, -30, 1}) {
+        float angle = static_cast<float>(a);
+        ForeshortenAngle(&angle, 1e30f);
+        EXPECT_EQ(angle, static_cast<float>(std::ldexp(static_cast<double>(a * d), -42))) << a;
     }
 }
 

@@ -102,3 +102,45 @@ TEST(ReadDib, FailedTemporaryReportsOutOfMemoryAndLeavesTheWorldClear)
     EXPECT_TRUE(shown);
     EXPECT_EQ(Pixels(world), std::vector<ArgbPixel>(400, ClearPixel));
 }
+
+TEST(ReadDib, LargeBitmapIntoTwoByTwoAveragesEachQuarterExactly)
+{
+    // Every world pixel's footprint is 500 x 500 bitmap pixels: 250,000 pixels, far beyond what
+    // 32-bit channel sums or areas hold.
+    DibBuffer dib(Rect{0, 0, 1000, 1000}, 32);
+    WritePicture(dib, 1000, 1000, BusyPicture);
+    ScriptedServices services;
+    services.quality = 2;
+    TQXWorld world;
+    MakeWorld(world, 2, 2, WhitePixel);
+    world.ReadDib(&services, dib);
+    EXPECT_EQ(services.lastError, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(At(world, x, y), ExpectedBoxMean(BusyPicture, 500 * x, 500 * y, 500, 500))
+                << x << " " << y;
+}
+
+TEST(ReadDib, ReshapedBitmapAwayFromTheOriginIsReadWhole)
+{
+    // A 4 x 4 bitmap whose rect starts at (10, 10): its picture is read from its first row and
+    // column whatever the rect's position, at the world's size or scaled up.
+    struct Case
+    {
+        int size, scale;
+    };
+    for (const Case c : {Case{4, 1}, Case{8, 2}}) {
+        SCOPED_TRACE(c.size);
+        DibBuffer dib(Rect{0, 0, 4, 4}, 32);
+        ASSERT_TRUE(dib.Reshape(Rect{10, 10, 14, 14}));
+        WritePicture(dib, 4, 4, Checker);
+        ScriptedServices services;
+        services.quality = 1;
+        TQXWorld world;
+        MakeWorld(world, c.size, c.size, WhitePixel);
+        world.ReadDib(&services, dib);
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x)
+                EXPECT_EQ(At(world, x, y), Checker(x / c.scale, y / c.scale)) << x << " " << y;
+    }
+}

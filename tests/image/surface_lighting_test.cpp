@@ -166,6 +166,117 @@ TEST(SurfaceLight, HalfCosineReadsTheMiddleOfTheTable)
     EXPECT_EQ(f.light.specular, 50);
 }
 
+TEST(SurfaceLight, SpecularTableInterpolatesUpperFractions)
+{
+    // Light and eye straight above the point; the normal's length sets the cosine s. k = s x 100 x
+    // 65536, i = k >> 16, f = (k >> 8) & 255, S = table[i] + ((f x (table[i + 1] - table[i])) >> 8).
+    struct Case
+    {
+        float normalZ;
+        int index;
+        int32_t low, high, s;
+    };
+    const Case cases[] = {
+        // s = 65/128: k = 3328000, i = 50, f = 200. 200 x 100 >> 8 = 78.
+        {65.0f / 128.0f, 50, 0, 100, 78},
+        // Falling: 200 x -100 = -20000, >> 8 = -79 (toward minus infinity); 100 - 79 = 21.
+        {65.0f / 128.0f, 50, 100, 0, 21},
+        // s = 1/8: k = 819200, i = 12, f = 128. 128 x 255 >> 8 = 127.
+        {0.125f, 12, 0, 255, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s);
+        LightFixture f;
+        f.light.specularOn = 1;
+        f.normal[2] = c.normalZ;
+        f.table[c.index] = c.low;
+        f.table[c.index + 1] = c.high;
+        f.light.lightPosition[0] = f.light.eyePosition[0] = 3;
+        f.light.lightPosition[1] = f.light.eyePosition[1] = 2;
+        f.light.lightPosition[2] = 10;
+        f.light.eyePosition[2] = 5;
+        // Uncoloured, not base-scaled: c + S.
+        EXPECT_EQ(f.ShadeAt(2, 3, ArgbPixel(77, 0, 10, 100)),
+                  ArgbPixel(77, static_cast<uint8_t>(c.s), static_cast<uint8_t>(10 + c.s),
+                            static_cast<uint8_t>(100 + c.s)));
+        EXPECT_EQ(f.light.specular, c.s);
+    }
+}
+
+TEST(SurfaceLight, UncolouredDiffuseAddsTheBaseToTheTerm)
+{
+    // Straight at the light, D = diffuseScale; each channel becomes (c x (D + base)) >> 8.
+    struct Case
+    {
+        uint32_t scale;
+        int32_t base;
+        ArgbPixel want;
+    };
+    const Case cases[] = {
+        {128, 64, ArgbPixel(77, 150, 75, 37)},     // x 192 / 256: 50 -> 37.5 -> 37
+        {256, 256, ArgbPixel(77, 255, 200, 100)},  // doubled, 400 capped
+        {0, 128, ArgbPixel(77, 100, 50, 25)},      // no diffuse light: the base alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        LightFixture f;
+        f.light.diffuseOn = 1;
+        f.light.diffuseScale = c.scale;
+        f.light.base = c.base;
+        f.light.lightPosition[0] = 3;
+        f.light.lightPosition[1] = 2;
+        f.light.lightPosition[2] = 10;
+        EXPECT_EQ(f.ShadeAt(2, 3), c.want);
+    }
+}
+
+TEST(SurfaceLight, NegativeAmbientOrBaseDarkensToBlackAndNoFurther)
+{
+    // Light and eye straight above the point: D = 256 and S = table[100] = 100. The sample is
+    // (77, 200, 100, 50), the light colour (128, 255, 0).
+    struct Case
+    {
+        uint8_t flat, diffuseOn, specularOn, coloured, baseScaled;
+        int32_t base, ambient;
+        ArgbPixel want;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 0, -256, 0, ArgbPixel(77, 0, 0, 0), "flat: c x -256 >> 8 is below zero"},
+        {0, 1, 0, 0, 0, -512, 0, ArgbPixel(77, 0, 0, 0), "diffuse: c x (256 - 512) >> 8"},
+        {0, 1, 0, 0, 0, -128, 0, ArgbPixel(77, 100, 50, 25), "diffuse: a negative base still scales"},
+        // (colour x 256 - 40000) x c >> 16: red -7232 x 200 < 0, green 25280 x 100 >> 16 = 38,
+        // blue -40000 x 50 < 0.
+        {0, 1, 0, 1, 0, 0, -40000, ArgbPixel(77, 0, 38, 0), "coloured diffuse"},
+        // + colour x (S << 8): red -1446400 + 3276800 = 1830400 >> 16 = 27; green 2528000 + 6528000
+        // >> 16 = 138; blue -2000000 + 0 < 0.
+        {0, 1, 1, 1, 0, 0, -40000, ArgbPixel(77, 27, 138, 0), "coloured diffuse and specular"},
+        // (c x -128 + colour x 100) >> 8: red -25600 + 12800 < 0, green -12800 + 25500 = 12700
+        // >> 8 = 49, blue -6400 < 0.
+        {0, 0, 1, 1, 0, -128, 0, ArgbPixel(77, 0, 49, 0), "coloured specular"},
+        // (c x -256 + (100 << 8)) >> 8: red -25600, green 0, blue 12800 >> 8 = 50.
+        {0, 0, 1, 0, 1, -256, 0, ArgbPixel(77, 0, 0, 50), "base-scaled specular"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        LightFixture f;
+        f.light.flat = c.flat;
+        f.light.diffuseOn = c.diffuseOn;
+        f.light.specularOn = c.specularOn;
+        f.light.colouredLight = c.coloured;
+        f.light.baseScaledSpecular = c.baseScaled;
+        f.light.base = c.base;
+        f.light.ambient = c.ambient;
+        f.light.diffuseScale = 256;
+        f.light.lightColour = ArgbPixel(0, 128, 255, 0);
+        f.light.lightPosition[0] = f.light.eyePosition[0] = 3;
+        f.light.lightPosition[1] = f.light.eyePosition[1] = 2;
+        f.light.lightPosition[2] = 10;
+        f.light.eyePosition[2] = 5;
+        EXPECT_EQ(f.ShadeAt(2, 3), c.want);
+    }
+}
+
 TEST(SurfaceLight, NullNormalOrNoTermLeavesThePixel)
 {
     LightFixture f;

@@ -521,6 +521,13 @@ TEST(TQXWorld, CompositeCenteredBlendCases)
         // (12700 + 50 x 10) / 177 = 74, blue (0 + 50 x 200) / 177 = 56.
         {128, {255, 200, 100, 0}, {100, 0, 10, 200}, {177, 143, 74, 56}, "over translucent"},
         {128, {0, 200, 100, 0}, {100, 0, 10, 200}, {100, 0, 10, 200}, "transparent colour does nothing"},
+        // The destination keeps (255 - A) of its alpha, not (256 - A): A = 128 (full coverage),
+        // t = (128 x 127) >> 8 = 63 (not 64), alpha 191; red 32640 / 191 = 170, green (63 x 255)
+        // / 191 = 84 (85 with 64 / 192), blue 17190 / 191 = 90.
+        {255, {128, 255, 0, 90}, {128, 0, 255, 90}, {191, 170, 84, 90}, "translucent: 255 - A"},
+        // A = (255 x 200) >> 8 = 199, t = (254 x 56) >> 8 = 55 (56 with 256 - A = 57), alpha 254
+        // (255 with 256 - A); red 11000 / 254 = 43, green 100, blue 39800 / 254 = 156.
+        {200, {255, 0, 100, 200}, {254, 200, 100, 0}, {254, 43, 100, 156}, "nearly opaque: 255 - A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -7,9 +7,9 @@
 
 namespace {
 
-// The seven kind lists as the framework documents them, written out independently of the registry's
-// own tables (ranges expanded by hand).
-const std::vector<std::vector<int>> kDocumentedKinds = {
+// The seven kind lists, written out independently of the registry's own tables (ranges expanded by
+// hand).
+const std::vector<std::vector<int>> kKindLists = {
     // 0: plain numbers
     {0,   1,   2,   10,  11,  13,  14,  20,  21,  22,  42,  43,  44,  45,  46,  52,  53,  54,  56,  57,  59,
      60,  61,  62,  63,  64,  65,  67,  69,  74,  75,  84,  90,  91,  94,  95,  96,  97,  99,  100, 101, 102,
@@ -48,9 +48,9 @@ TEST(RangeRegistry, KindListsPartitionTheKeysAndMatchTheRows)
     const std::size_t counts[] = {164, 21, 36, 23, 22, 16, 19};
     RangeRegistry registry;
     std::set<int> seen;
-    for (std::size_t kind = 0; kind < kDocumentedKinds.size(); ++kind) {
-        EXPECT_EQ(kDocumentedKinds[kind].size(), counts[kind]) << "kind " << kind;
-        for (int key : kDocumentedKinds[kind]) {
+    for (std::size_t kind = 0; kind < kKindLists.size(); ++kind) {
+        EXPECT_EQ(kKindLists[kind].size(), counts[kind]) << "kind " << kind;
+        for (int key : kKindLists[kind]) {
             EXPECT_TRUE(seen.insert(key).second) << "key " << key << " listed twice";
             EXPECT_EQ(registry.Lookup(key).kind, kind) << "key " << key;
         }
@@ -88,7 +88,7 @@ constexpr RowCase kRowCases[] = {
     {18, 0, 10, 1, 1, 4},
 };
 
-TEST(RangeRegistry, DocumentedRowsHaveTheirNumbers)
+TEST(RangeRegistry, RowsWithTheirOwnNumbersHaveThem)
 {
     RangeRegistry registry;
     for (const RowCase& c : kRowCases) {

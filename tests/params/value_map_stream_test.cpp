@@ -171,6 +171,54 @@ TEST(ReadValueMap, ReadsTheHeaderAndKeyedRecords)
     }
 }
 
+TEST(ReadValueMap, NegativeKeysAreReadPastAndNotStored)
+{
+    for (int16_t version : {2, 6}) {
+        SCOPED_TRACE(version);
+        StreamBuilder s;
+        s.Header(version);
+        const auto key = [&](int32_t k) -> StreamBuilder& {
+            return version == 6 ? s.U32(static_cast<uint32_t>(k)) : s.U16(static_cast<uint16_t>(k));
+        };
+        key(-5).Record(3.0f, 4);
+        key(-300).Record(4.0f, 8).F32(1.0f).F32(2.0f);
+        key(7).Record(5.0f, 4);
+        key(-1);
+        MemoryValueStream stream(s.bytes, false);
+        ValueMap map(nullptr);
+        ReadValueMap(stream, map);
+        EXPECT_EQ(stream.status, 0);
+        EXPECT_EQ(stream.Position(), s.bytes.size()) << "the negative keys' records are read past";
+        ASSERT_EQ(map.records.size(), 1u);
+        EXPECT_EQ(map.GetFloat(7), 5.0f);
+    }
+}
+
+TEST(ReadValueMap, ColourKeyOfBezierKindReadsPastItsControlValues)
+{
+    StreamBuilder s;
+    s.Header(6);
+    s.U32(209).Record(7.0f, 8).F32(8.0f).F32(5.0f);
+    // Key 55 is a colour key. Its bytes (0, 0, 128, 63) read as a float would be 1.0, which made
+    // tangents of 4 and 8 out of the control values below.
+    s.U32(55).U8(0).U8(0).U8(128).U8(63).U16(8).U8(0).U8(0).F32(5.0f).F32(9.0f);
+    s.U32(12).Record(1.5f, 4);
+    s.U32(static_cast<uint32_t>(-1));
+    MemoryValueStream stream(s.bytes, false);
+    ValueMap map(nullptr);
+    ReadValueMap(stream, map);
+    EXPECT_EQ(stream.status, 0);
+    EXPECT_EQ(stream.Position(), s.bytes.size());
+    const KeyRecord& colour = map.records.at(55);
+    EXPECT_EQ(colour.kind, 8);
+    EXPECT_EQ(colour.ColorValue(), ArgbPixel(0, 0, 128, 63));
+    EXPECT_EQ(colour.outTangent, kStartOutTangent) << "a colour has no curve: tangents start afresh";
+    EXPECT_EQ(colour.inTangent, kStartInTangent);
+    EXPECT_EQ(map.records.at(209).outTangent, 1.0f) << "a number's tangents are unchanged";
+    EXPECT_EQ(map.records.at(209).inTangent, -2.0f);
+    EXPECT_EQ(map.GetFloat(12), 1.5f) << "the next record is read in step";
+}
+
 TEST(ReadValueMap, VersionOneHoldsRecordsForKeysFromZero)
 {
     StreamBuilder s;
