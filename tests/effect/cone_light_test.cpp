@@ -191,18 +191,110 @@ TEST(ConeLight, RingLeavesItsHoleDark)
     EXPECT_EQ(scene.output.At(17, 20).alpha, 195);
 }
 
-TEST(ConeLight, FarLightIsMovedTowardTheOriginAndLowered)
+TEST(ConeLight, FarLightShrinksOnlyTheFalloffsDistances)
 {
     TestImage in(10, 10, BlackPixel), out(10, 10, ClearPixel);
     TestHost host;
     ConeLight light(&host, &in.world, &out.world, 0, ConePoint{20000.0f, 20000.0f}, ConePoint{5.0f, 5.0f}, 10.0f,
                     60.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
-    // D = 2 x 20000^2 + 10^2 (the corner at the origin), one rescale by 0.98 x 2^27 / D suffices.
-    const long double k = static_cast<double>(131533373.44 / 800000100.0L);
-    EXPECT_FLOAT_EQ(light.lightX, static_cast<float>(20000.0L * k));
-    EXPECT_FLOAT_EQ(light.lightY, static_cast<float>(20000.0L * k));
-    EXPECT_FLOAT_EQ(light.lightHeight, 10.0f) << "the ellipse's height is kept";
-    EXPECT_EQ(light.falloffHeight, static_cast<int32_t>(256.0L * 10.0L * k) >> 6 << 6);
+    ASSERT_EQ(light.ready, 1);
+    // D = 2 x 20000^2 + 10^2 (the corner at the origin); lengths shrink by sqrt(0.98 x 2^27 / D).
+    EXPECT_NEAR(light.falloffScale, 0.40548328726090915, 1e-15);
+    // 256 x 10 x k = 1038.04, rounded down to a multiple of 64.
+    EXPECT_EQ(light.falloffHeight, 1024);
+    // trunc(16 x (20000 k)^2) and trunc(16 x (19990 k)^2).
+    EXPECT_EQ(light.columnFalloff[0], 1052266855);
+    EXPECT_EQ(light.columnFalloff[10], 1051214852);
+    // The cone itself stays where it was.
+    EXPECT_EQ(light.lightX, 20000.0f);
+    EXPECT_EQ(light.lightY, 20000.0f);
+    EXPECT_EQ(light.lightHeight, 10.0f);
+    EXPECT_EQ(light.lightToColumn[0], 20000.0f);
+    EXPECT_EQ(light.heightSq, 100.0f);
+
+    ConeLight near(&host, &in.world, &out.world, 0, ConePoint{5.0f, 5.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f,
+                   100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    EXPECT_EQ(near.falloffScale, 1.0) << "a light within the bound keeps every distance";
+    EXPECT_EQ(near.columnFalloff[0], 16 * 25);
+}
+
+// A 4-degree cone aimed at the middle of a 100 x 100 image from 5950 f pixels right and below it and
+// 3000 f pixels high: at every distance f the ellipse covers the whole image and every pixel lies
+// well inside the cone, so each pixel's alpha (Replace, intensity 100) is the falloff alone,
+// 2 x 100 x cos(slant) = 200 h / |light - pixel| worked out in the unscaled geometry (66.7 at the
+// top-left corner, 67.7 at the bottom-right), less the truncations of the integer falloff (below 1,
+// and a hair for the scaled distances). From f = 1.5 on the falloff's distances are scaled.
+TEST(ConeLight, SameConeFartherAwayLightsTheSameFootprint)
+{
+    for (float f : {1.0f, 1.5f, 2.5f, 10.0f, 100.0f}) {
+        SCOPED_TRACE(f);
+        TestImage in(100, 100, ArgbPixel(255, 1, 2, 3)), out(100, 100, ClearPixel);
+        TestHost host;
+        const long double ly = 50.0L + 5950.0L * f, lx = ly, h = 3000.0L * f;
+        ConeLight light(&host, &in.world, &out.world, 0, ConePoint{static_cast<float>(ly), static_cast<float>(lx)},
+                        ConePoint{50.0f, 50.0f}, static_cast<float>(h), 4.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+        ASSERT_EQ(light.ready, 1);
+        EXPECT_EQ(light.falloffScale < 1.0, f > 1.0f);
+        int32_t footprint = 0, wrong = 0;
+        for (int y = 0; y < 100; ++y) {
+            light.RenderRow(y);
+            if (light.rowLit[y])
+                footprint += light.spanEnd[y] - light.spanStart[y];
+            for (int x = 0; x < 100; ++x) {
+                const long double dy = ly - y, dx = lx - x;
+                const long double expected = 200.0L * h / std::sqrt(dy * dy + dx * dx + h * h);
+                const int alpha = out.At(x, y).alpha;
+                if (alpha <= expected - 1.01L || alpha >= expected + 0.01L) {
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << "(" << x << ", " << y << ") alpha " << alpha << ", expected about "
+                                      << static_cast<double>(expected);
+                }
+            }
+        }
+        EXPECT_EQ(footprint, 10000);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A 30-degree cone straight down from 12000 pixels above (4000, 1) of an 8000 x 2 strip: the
+// farthest corner lies 12649 pixels away, so the falloff's distances are scaled, while the ellipse
+// (radius 12000 tan 15 = 3215.4 around column 4000) lies inside the strip. Along row 1 the angle
+// ratio of column x is atan(|x - 4000| / 12000) / 15 degrees: well inside the edge (ratio below
+// 0.75) the profile is full and the alpha is 200 cos(angle) less the falloff's truncations; at the
+// ellipse's ends the profile has faded out.
+TEST(ConeLight, FarLightsProfileFollowsItsEllipse)
+{
+    TestImage in(8000, 2, ArgbPixel(255, 1, 2, 3)), out(8000, 2, ClearPixel);
+    TestHost host;
+    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{1.0f, 4000.0f}, ConePoint{1.0f, 4000.0f}, 12000.0f,
+                    30.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ASSERT_EQ(light.ready, 1);
+    ASSERT_LT(light.falloffScale, 1.0);
+    ASSERT_TRUE(light.rowLit[1]);
+    EXPECT_EQ(light.spanStart[1], 784);
+    EXPECT_EQ(light.spanEnd[1], 7216);
+    light.RenderRow(1);
+    const long double halfAngle = 15.0L * 3.14159265358979323846L / 180.0L;
+    int32_t full = 0, faded = 0, wrong = 0;
+    for (int x = light.spanStart[1]; x < light.spanEnd[1]; ++x) {
+        const long double angle = std::atan(std::fabs(x - 4000.0L) / 12000.0L);
+        const long double ratio = angle / halfAngle;
+        const int alpha = out.At(x, 1).alpha;
+        bool ok = true;
+        if (ratio < 0.75L) {
+            ++full;
+            const long double expected = 200.0L * std::cos(angle);
+            ok = alpha > expected - 1.01L && alpha < expected + 0.01L;
+        } else if (ratio > 0.995L) {
+            ++faded;
+            ok = alpha <= 2;
+        }
+        if (!ok && ++wrong <= 3)
+            ADD_FAILURE() << "column " << x << " ratio " << static_cast<double>(ratio) << " alpha " << alpha;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(full, 4000);
+    EXPECT_GT(faded, 10);
 }
 
 TEST(ConeLight, InputSmallerThanOutputIsNotReady)
