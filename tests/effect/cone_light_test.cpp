@@ -451,3 +451,114 @@ TEST(ConeGel, AxisPixelReadsTheGelCentre)
     EXPECT_EQ(light.gelColorRow[20], ArgbPixel(255, 1, 2, 3));
     EXPECT_EQ(light.gelColorRow[5], BlackPixel) << "outside the span: the opaque black it started with";
 }
+
+// The angular profiles of the 60-degree scene (half angle 0.5235988) at a few cosines. The angle
+// ratio l comes from AcosTable: cosine 0.9 reads entries 379 and 380 at fraction 255/256, a = 29560,
+// l = 29560 / 65536 / 0.5235988 = 0.86144; 0.89 gives a = 31030, l = 0.90428; 0.95 a = 20815,
+// l = 0.60659; 0.98 a = 13129, l = 0.38261; 0.99 a = 9275, l = 0.27029; 0.995 a = 6556, l = 0.19106.
+// S is the eleven-knot spline whose last knot is 0.8: for cosine 0.9 on a single edge of width 0.2,
+// S((1 - 0.86144) / 0.2) = S(0.69279) lies in segment 5 (knots 140, 185, 222, 246 / 255, u = 0.5423):
+// 0.80939, so 53044.
+TEST(ConeLight, SpotAndRingProfilesAtWorkedCosines)
+{
+    struct Case { float edgeBlend; float cosine; int32_t profile; const char* why; };
+    const Case cases[] = {
+        {0.0f, 0.5f, 0, "l >= 1: outside the cone"},
+        {0.0f, 0.95f, 65536, "l below fullBelow 0.8"},
+        {0.0f, 0.9f, 53044, "single edge: S(0.69279)"},
+        {0.0f, 0.89f, 33930, "single edge: S(0.47860)"},
+        // Two-part edge 0.5 / 0.2: e = 0.6, narrow weight 2/3, wide weight 1/3, full below 0.4,
+        // narrow part from 0.8.
+        {0.5f, 0.98f, 65536, "two-part: l below 0.4"},
+        {0.5f, 0.95f, 60390, "two-part, wide part only: S(0.65568) / 3 + 2/3"},
+        {0.5f, 0.9f, 39144, "two-part: 2/3 S(0.69279) + 1/3 S(0.23093)"},
+        // Ring -0.5 / 0.2: inner 0.2, full from 0.4, outer 0.8, edge width 0.2.
+        {-0.5f, 0.995f, 0, "ring: l below the inner 0.2"},
+        {-0.5f, 0.99f, 21723, "ring, rising: S((0.27029 - 0.2) / 0.2)"},
+        {-0.5f, 0.98f, 64707, "ring, rising: S(0.91304)"},
+        {-0.5f, 0.95f, 65536, "ring: full between 0.4 and 0.8"},
+        {-0.5f, 0.9f, 53044, "ring, falling: S((1 - 0.86144) / 0.2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Scene scene;
+        ConeLight light = scene.Make(0, 100.0f, c.edgeBlend, 0.2f);
+        ASSERT_EQ(light.ready, 1);
+        EXPECT_EQ(light.ringMode ? light.RingProfile(c.cosine) : light.SpotProfile(c.cosine), c.profile);
+    }
+}
+
+// DistanceFalloff of a light 10.1 pixels high (falloff height 2560, height term 1600) with the
+// intensity member 10000, across the four ways of dividing by d = floor(sqrt(S)) << 6: each gives
+// q = trunc(2560 x 65536 / d), then ((q x 10000) >> 15) x factor >> 16.
+TEST(ConeLight, DistanceFalloffOnEveryDivisionBranch)
+{
+    TestImage in(41, 41, BlackPixel), out(41, 41, ClearPixel);
+    TestHost host;
+    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f,
+                    60.0f, 10000.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ASSERT_EQ(light.falloffHeight, 2560);
+    ASSERT_EQ(light.heightTerm, 1600);
+    struct Case { int32_t rowTerm, columnTerm, factor, expected; const char* why; };
+    const Case cases[] = {
+        {0, 0, 65536, 20000, "right below: S 1600, d 2560, q 65536, twice the intensity"},
+        {0, 65536 - 1600, 65536, 3125, "d 0x4000: q 10240"},
+        {40000, 90500 - 40000 - 1600, 65536, 2666, "S 90500, root 300, d 19200: q 8738"},
+        {40000, 90500 - 40000 - 1600, 40000, 1627, "the same with a factor: 2666 x 40000 >> 16"},
+        {0, 1048576 - 1600, 65536, 781, "d 0x10000: q 2560"},
+        {0, 4000000 - 1600, 65536, 399, "root 2000, d 128000: q 1310"},
+        {0, 16777216 - 1600, 65536, 195, "d 0x40000: q 640"},
+        {0, 25000000 - 1600, 65536, 159, "root 5000, d 320000: q 524 in floating point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(light.DistanceFalloff(c.rowTerm, c.columnTerm, c.factor), c.expected);
+    }
+}
+
+// Luma Matte: the intensities of the scene's row 20 (200 on the axis, 195 three pixels aside) are
+// weighted by the matte's luma at the same pixel: (77 x 100 + 150 x 50 + 29 x 200) = 21000 gives
+// (21000 x 200) >> 16 = 64; white (65280) gives 194 of 195; half-transparent white has luma
+// ((128 x 65280) >> 8) x 32897 >> 15 = 32768 and gives 97; clear black gives 0.
+TEST(ConeLight, LumaMatteWeightsTheIntensityByTheMattesLuma)
+{
+    Scene scene;
+    TestImage matte(41, 41, ClearPixel);
+    matte.At(20, 20) = ArgbPixel(255, 100, 50, 200);
+    matte.At(23, 20) = WhitePixel;
+    matte.At(17, 20) = ArgbPixel(128, 255, 255, 255);
+    ConeLight light = scene.Make(0, 100.0f, 0.0f, 0.2f, 4, &matte.world, 1);
+    ASSERT_EQ(light.ready, 1);
+    light.RenderRow(20);
+    EXPECT_EQ(scene.output.At(20, 20).alpha, 64);
+    EXPECT_EQ(scene.output.At(23, 20).alpha, 194);
+    EXPECT_EQ(scene.output.At(17, 20).alpha, 97);
+    EXPECT_EQ(scene.output.At(22, 20).alpha, 0) << "a clear matte pixel";
+    EXPECT_EQ(scene.output.At(5, 20).alpha, 0) << "left of the span: Replace's unlit alpha";
+}
+
+// Gel positions of two pixels off the axis, the scene's light straight above (20, 20): axis angle
+// pi/2 (sine 1, cosine -4.4e-8, so the cross terms truncate to 0), gel 16 x 16 (centre 2048, 2048).
+// The gel row and lateral tables start at -21 pixels (-5376). Pixel (row 22, column 23): 2 pixels
+// along, 3 across. Gel row table entry 23 = trunc(256 atan2(2, 10) x 16 / (pi/3)) = 772, so
+// v = 2048 - 772 = 1276; lateral scale entry 23 = trunc(65536 x 16 / (11.547 sqrt(1 - 4 / 33.333)))
+// = 96803; t = Mul(-768, 96803) = -1135; the circle width at v = 1276 (row 4 + 252/256) interpolates
+// 56755 and 60753 to 60690; h = 2048 + Mul(-1135, 60690) = 996. Pixel (17, 15): 3 pixels back and 5
+// across the other way: v = 2048 + 1140 = 3188, scale 106284, t = 2075, width 54219, h = 3764.
+TEST(ConeGel, GelPositionsOffTheAxis)
+{
+    Scene scene;
+    TestImage gel(16, 16, WhitePixel);
+    ConeLight light = scene.Make(0, 100.0f, 0.0f, 0.2f, 1, &gel.world, 1);
+    ASSERT_EQ(light.ready, 1);
+    ASSERT_NE(light.gelRowTable, nullptr);
+    EXPECT_EQ(light.gelRowTable->startOffset, -5376);
+    EXPECT_EQ(light.gelRowTable->data[23], 772);
+    EXPECT_EQ(light.lateralScaleTable->data[23], 96803);
+    const WarpNode p = light.GelPosition(22, 23);
+    EXPECT_EQ(p.v, 1276);
+    EXPECT_EQ(p.h, 996);
+    const WarpNode q = light.GelPosition(17, 15);
+    EXPECT_EQ(q.v, 3188);
+    EXPECT_EQ(q.h, 3764);
+}
