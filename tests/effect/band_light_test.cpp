@@ -572,7 +572,7 @@ TEST(ExactDivider, MatchesPlainDivisionForEveryProfileDivisor)
     }
 }
 
-// The profile k by the three divisions and the floating-point one, as written for the light.
+// The profile k by the three integer divisions and the floating-point one, chosen by the divisor.
 int32_t PlainProfileK(int32_t num, int32_t den)
 {
     if (den < 0x4000)
