@@ -32,6 +32,14 @@ struct Scene {
     }
 };
 
+// A cone light without edge blend (edge width 0.2), in Replace mode and without gel.
+ConeLight PlainLight(TestHost& host, TestImage& in, TestImage& out, ConePoint light, ConePoint target, float height,
+                     float coneAngle, float intensity = 100.0f)
+{
+    return ConeLight(&host, &in.world, &out.world, 0, light, target, height, coneAngle, intensity, 0.0f, 0.2f, 0, 0,
+                     nullptr, 1);
+}
+
 }  // namespace
 
 TEST(ArccosTable, EntriesOfTheSharedTable)
@@ -103,8 +111,7 @@ TEST(ConeLight, HeightTermsAndAngleRatioOnTheAxis)
 {
     Scene scene;
     TestImage in(41, 41, BlackPixel), out(41, 41, ClearPixel);
-    ConeLight light(&scene.host, &in.world, &out.world, 0, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f,
-                    60.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ConeLight light = PlainLight(scene.host, in, out, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f, 60.0f);
     // z = trunc(256 x 10.1) = 2585, (2585 >> 6)^2 = 1600, falloff height 40 << 6.
     EXPECT_EQ(light.heightTerm, 1600);
     EXPECT_EQ(light.falloffHeight, 2560);
@@ -195,8 +202,7 @@ TEST(ConeLight, FarLightShrinksOnlyTheFalloffsDistances)
 {
     TestImage in(10, 10, BlackPixel), out(10, 10, ClearPixel);
     TestHost host;
-    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{20000.0f, 20000.0f}, ConePoint{5.0f, 5.0f}, 10.0f,
-                    60.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ConeLight light = PlainLight(host, in, out, ConePoint{20000.0f, 20000.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f);
     ASSERT_EQ(light.ready, 1);
     // D = 2 x 20000^2 + 10^2 (the corner at the origin); lengths shrink by sqrt(0.98 x 2^27 / D).
     EXPECT_NEAR(light.falloffScale, 0.40548328726090915, 1e-15);
@@ -212,8 +218,7 @@ TEST(ConeLight, FarLightShrinksOnlyTheFalloffsDistances)
     EXPECT_EQ(light.lightToColumn[0], 20000.0f);
     EXPECT_EQ(light.heightSq, 100.0f);
 
-    ConeLight near(&host, &in.world, &out.world, 0, ConePoint{5.0f, 5.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f,
-                   100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ConeLight near = PlainLight(host, in, out, ConePoint{5.0f, 5.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f);
     EXPECT_EQ(near.falloffScale, 1.0) << "a light within the bound keeps every distance";
     EXPECT_EQ(near.columnFalloff[0], 16 * 25);
 }
@@ -231,8 +236,8 @@ TEST(ConeLight, SameConeFartherAwayLightsTheSameFootprint)
         TestImage in(100, 100, ArgbPixel(255, 1, 2, 3)), out(100, 100, ClearPixel);
         TestHost host;
         const long double ly = 50.0L + 5950.0L * f, lx = ly, h = 3000.0L * f;
-        ConeLight light(&host, &in.world, &out.world, 0, ConePoint{static_cast<float>(ly), static_cast<float>(lx)},
-                        ConePoint{50.0f, 50.0f}, static_cast<float>(h), 4.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+        ConeLight light = PlainLight(host, in, out, ConePoint{static_cast<float>(ly), static_cast<float>(lx)},
+                                     ConePoint{50.0f, 50.0f}, static_cast<float>(h), 4.0f);
         ASSERT_EQ(light.ready, 1);
         EXPECT_EQ(light.falloffScale < 1.0, f > 1.0f);
         int32_t footprint = 0, wrong = 0;
@@ -266,8 +271,7 @@ TEST(ConeLight, FarLightsProfileFollowsItsEllipse)
 {
     TestImage in(8000, 2, ArgbPixel(255, 1, 2, 3)), out(8000, 2, ClearPixel);
     TestHost host;
-    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{1.0f, 4000.0f}, ConePoint{1.0f, 4000.0f}, 12000.0f,
-                    30.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ConeLight light = PlainLight(host, in, out, ConePoint{1.0f, 4000.0f}, ConePoint{1.0f, 4000.0f}, 12000.0f, 30.0f);
     ASSERT_EQ(light.ready, 1);
     ASSERT_LT(light.falloffScale, 1.0);
     ASSERT_TRUE(light.rowLit[1]);
@@ -301,8 +305,7 @@ TEST(ConeLight, InputSmallerThanOutputIsNotReady)
 {
     TestImage in(10, 10, BlackPixel), out(12, 10, ClearPixel);
     TestHost host;
-    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{5.0f, 5.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f,
-                    100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ConeLight light = PlainLight(host, in, out, ConePoint{5.0f, 5.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f);
     EXPECT_EQ(light.ready, 0);
     light.RenderRow(5);
     EXPECT_EQ(out.At(5, 5), ClearPixel);
@@ -495,8 +498,7 @@ TEST(ConeLight, DistanceFalloffOnEveryDivisionBranch)
 {
     TestImage in(41, 41, BlackPixel), out(41, 41, ClearPixel);
     TestHost host;
-    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f,
-                    60.0f, 10000.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ConeLight light = PlainLight(host, in, out, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f, 60.0f, 10000.0f);
     ASSERT_EQ(light.falloffHeight, 2560);
     ASSERT_EQ(light.heightTerm, 1600);
     struct Case { int32_t rowTerm, columnTerm, factor, expected; const char* why; };
