@@ -498,7 +498,8 @@ TEST(ConeLight, DistanceFalloffOnEveryDivisionBranch)
 {
     TestImage in(41, 41, BlackPixel), out(41, 41, ClearPixel);
     TestHost host;
-    ConeLight light = PlainLight(host, in, out, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f, 60.0f, 10000.0f);
+    ConeLight light =
+        PlainLight(host, in, out, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f, 60.0f, 10000.0f);
     ASSERT_EQ(light.falloffHeight, 2560);
     ASSERT_EQ(light.heightTerm, 1600);
     struct Case { int32_t rowTerm, columnTerm, factor, expected; const char* why; };
