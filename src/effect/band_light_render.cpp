@@ -152,7 +152,7 @@ int32_t BandLightEffect::Render(TQXWorld& inputView, TQXWorld& outputView)
         ShowPixelsChosen(masks, 2, &outputView);
     } else if (IsZero(blend.intensity) && IsZero(light.edgeIntensity) && blend.ambient == 100.0f &&
                !light.viewEdgesOnly) {
-        // Kept as the render has always done it: this shortcut does not look at "Shadow Transparent".
+        // No light and no dimming: the input is the frame, whatever "Shadow Transparent" says.
         inputView.CopyTo(outputView);
     } else {
         BandLight band(services, &inputView, &outputView, light, blend, gelWorld, sampleMode, masks, 2);

@@ -312,17 +312,18 @@ ConeLight::ConeLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
         profileTable.capacity = 2051;
         profileTable.data = profileStorage;
 
-        // 6. Keep every distance to the light below sqrt(2^27) pixels: move the light toward the
-        //    origin and lower it by the same factor, at most ten times. The ellipse's own height
-        //    stays as it was.
+        // 6. The distance falloff sums 16 x squared distances in 32 bits, so its distances stay
+        //    below sqrt(2^27) pixels: when the farthest corner lies beyond, every distance the
+        //    falloff measures (across the columns, down the rows and the height) shrinks by one
+        //    factor that brings that corner just inside. The cosine of the slant is a ratio of
+        //    two of them and keeps its value. The ellipse, the angular profile and the gel
+        //    projection measure the light where it is.
         long double h = lightHeightIn;
-        long double d = FarthestCornerDistanceSq(output->height, output->width, lightY, lightX, h);
-        for (int rescale = 0; d > kDistanceBound && rescale < 10; ++rescale) {
-            const long double k = static_cast<long double>(RoundToDouble(kRescaleTarget / d));
-            h *= k;
-            lightX = RoundToFloat(lightX * k);
-            lightY = RoundToFloat(lightY * k);
-            d = FarthestCornerDistanceSq(output->height, output->width, lightY, lightX, h);
+        const long double d = FarthestCornerDistanceSq(output->height, output->width, lightY, lightX, h);
+        falloffScale = 1.0;
+        if (d > kDistanceBound) {
+            falloffScale = RoundToDouble(std::sqrt(kRescaleTarget / d));  // d is a squared length
+            h *= falloffScale;
         }
 
         // 7. z in 24.8; for h >= 0 the falloff height is z rounded down to a multiple of 64.
@@ -373,7 +374,7 @@ ConeLight::ConeLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
         const std::size_t rows = static_cast<std::size_t>(std::max<int32_t>(rowsPlusOne, 0));
         columnFalloff = FxNewArray<int32_t>(columns);
         for (std::size_t x = 0; x < columns; ++x) {
-            const long double dx = static_cast<long double>(x) - lightX;
+            const long double dx = (static_cast<long double>(x) - lightX) * falloffScale;
             columnFalloff[x] = TruncToInt32(16.0L * dx * dx);
         }
 
@@ -534,7 +535,7 @@ void ConeLight::ComputeIntensityRow(int32_t y, int32_t* intensities)
 {
     const int32_t s = spanStart[y];
     const int32_t e = spanEnd[y];
-    long double dy = static_cast<long double>(y) - lightY;
+    long double dy = (static_cast<long double>(y) - lightY) * falloffScale;
     if (fieldRendering)
         dy *= 2.0L;
     const int32_t rowTerm = TruncToInt32(16.0L * dy * dy);

@@ -113,7 +113,11 @@ class ConeLight : public LightRenderer
     float ringInner = 0.0f;
     float ringFull = 0.0f;
     float ringOuter = 0.0f;
-    int32_t* columnFalloff = nullptr;  // columnsPlusOne: trunc(16 x (x - light x)^2)
+    // The factor (1, or below 1 for a light whose farthest corner lies more than sqrt(2^27) pixels
+    // away) by which the distance falloff shrinks every distance it measures: the height behind
+    // falloffHeight, the columns' and the rows' distances to the light.
+    double falloffScale = 1.0;
+    int32_t* columnFalloff = nullptr;  // columnsPlusOne: trunc(16 x ((x - light x) x falloffScale)^2)
     float heightSq = 0.0f;
     float* lightToColumn = nullptr;    // columnsPlusOne: light x - x
     float* lightToColumnSq = nullptr;

@@ -54,7 +54,7 @@ bool ShapeBelowQuarter(float shape)
 long double ShapeExponent(float shape)
 {
     const long double u = static_cast<long double>(shape) - 0.25L;
-    const long double fourThirds = 4.0 / 3.0;  // the double constant, as the curve was tuned with
+    const long double fourThirds = 4.0 / 3.0;  // 4/3 rounded to double: the exponent carries that rounding
     return (3.0L * u * fourThirds + 1.0L) + (12.0L * u * u) * fourThirds;
 }
 
@@ -90,7 +90,8 @@ void FillShapeTable(int32_t* table1026, float shape, const float* knots)
 void FillFalloffTable(int32_t* table, int32_t count, int32_t length256, float shape, const float* knots)
 {
     for (int32_t i = 0; i <= count; ++i) {
-        // In double, as the falloff was specified; the power and the line then take it as it is.
+        // t rounded to double: the power and the straight line use it at that precision, the
+        // spline part at float32.
         const double t = RoundToDouble((static_cast<long double>(length256) - 256.0L * i) / length256);
         if (t <= 0.0)
             table[i] = 0;

@@ -26,7 +26,8 @@ EaseCurve::EaseCurve(float lengthIn, float kneeFraction)
     knee = static_cast<float>(k);
     const long double slopeDenominator = 2.0L * k + q;
     const long double curvatureDenominator = q * q + 2.0L * k * q;
-    // A length of 0 has no soft part: both factors are infinite, and the fill reads C(0) as 0.
+    // A length of 0 has no soft part: both factors are infinite, but every t then lies at or past
+    // the length, where the curve is 1, so the fill reads C(0) as 65535.
     constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
     slope = RoundToFloat(slopeDenominator != 0.0L ? 2.0L / slopeDenominator : kInfinity);
     curvature = RoundToFloat(curvatureDenominator != 0.0L ? 1.0L / curvatureDenominator : kInfinity);

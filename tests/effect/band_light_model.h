@@ -166,6 +166,15 @@ inline int32_t ProfileFraction(int32_t num, int32_t den)
     return Trunc(num * 65536.0 / den);
 }
 
+// Luma of a gel or matte pixel on the 0..65280 scale, scaled down by a partial alpha.
+inline uint32_t MatteLuma(ArgbPixel p)
+{
+    uint32_t l = 77u * p.red + 150u * p.green + 29u * p.blue;
+    if (p.alpha < 255)
+        l = (((p.alpha * l) >> 8) * 32897u) >> 15;
+    return l;
+}
+
 // The light's own settings of a scene, through set(name, value) as a user gives them.
 template <class SetFn>
 void SetLightSettings(const LightScene& s, SetFn set)
@@ -200,18 +209,53 @@ struct ModelLight {
     // Float32 where the light stores float32; the expressions between are evaluated in extended
     // precision, as under the 64-bit precision control word that the entry point sets.
     // fractionX and fractionY: "Light Center" as the point parameter reports it.
-    ModelLight(const LightScene& s, float fractionX, float fractionY)
+    ModelLight(const LightScene& s, float fractionX, float fractionY) : ModelLight(InputsOf(s, fractionX, fractionY))
+    {
+    }
+
+    // The values the light receives, in its own units: pixels of the frame, degrees, fractions, and
+    // the percentages of "Intensity" and "Apply Mix" scaled by 2.56.
+    struct Inputs {
+        float centerX = 0, centerY = 0, direction = 0, cone = 0, centerFraction = 0, shape = 0;
+        float falloff = 100;  // "Falloff Distance" as read; 100: none
+        float intensity = 0, ambient = 100, mix = 256;
+        int32_t mode = 0;
+        bool shadow = false, highQuality = true;
+        ArgbPixel color;
+    };
+
+    static Inputs InputsOf(const LightScene& s, float fractionX, float fractionY)
     {
         using LD = long double;
-        const float frame = static_cast<float>(width);
-        centerX = F32(fractionX * LD{frame});
-        centerY = F32(fractionY * LD{static_cast<float>(height)});
-        const float direction = static_cast<float>(s.direction);
-        const float hostWidth = static_cast<float>(width * s.downsample);
-        cone = F32(LD{Slider(s.coneWidth)} * frame * 0.5L / hostWidth);
-        const float centerFraction = F32(Slider(s.centerPercent) * LD{0.01});
-        shape = F32(Slider(s.shape) * LD{0.01});
-        const float radians = F32(LD{direction} * 0.017453292f);
+        const float frame = static_cast<float>(kWidth);
+        Inputs in;
+        in.centerX = F32(fractionX * LD{frame});
+        in.centerY = F32(fractionY * LD{static_cast<float>(kHeight)});
+        in.direction = static_cast<float>(s.direction);
+        const float hostWidth = static_cast<float>(kWidth * s.downsample);
+        in.cone = F32(LD{Slider(s.coneWidth)} * frame * 0.5L / hostWidth);
+        in.centerFraction = F32(Slider(s.centerPercent) * LD{0.01});
+        in.shape = F32(Slider(s.shape) * LD{0.01});
+        in.falloff = Slider(s.falloff);
+        in.intensity = F32(Slider(s.intensity) * LD{2.56});
+        in.ambient = Slider(s.ambient);
+        in.mix = F32(Slider(s.mix) * LD{2.56});
+        in.mode = s.mode;
+        in.shadow = s.shadow;
+        in.highQuality = s.highQuality;
+        in.color = s.color;
+        return in;
+    }
+
+    explicit ModelLight(const Inputs& in)
+    {
+        using LD = long double;
+        centerX = in.centerX;
+        centerY = in.centerY;
+        cone = in.cone;
+        const float centerFraction = in.centerFraction;
+        shape = in.shape;
+        const float radians = F32(LD{in.direction} * 0.017453292f);
         sinDir = F32(std::sin(LD{radians}));
         cosDir = F32(std::cos(LD{radians}));
         float inner = F32(LD{cone} * centerFraction);
@@ -220,12 +264,12 @@ struct ModelLight {
         inner256 = Trunc(static_cast<double>(256.0L * inner));
         outer256 = Trunc(static_cast<double>(256.0L * cone));
         soft256 = outer256 - inner256;
-        if (!s.highQuality) {
+        if (!in.highQuality) {
             centerX = F32(centerX - 0.5L);
             centerY = F32(centerY - 0.5L);
         }
-        if (Slider(s.falloff) < 100.0f) {
-            const double f = Slider(s.falloff);
+        if (in.falloff < 100.0f) {
+            const double f = in.falloff;
             const double length = F64(1 + width * (f * f + f) / 640);
             if (length < 8388608.0) {
                 falloffLength = Trunc(256 * length);
@@ -254,19 +298,19 @@ struct ModelLight {
             falloffTable[falloffCount + 1] = falloffTable[falloffCount];
         }
 
-        const float intensityValue = F32(Slider(s.intensity) * LD{2.56});
-        const float ambient = Slider(s.ambient);
+        const float intensityValue = in.intensity;
+        const float ambient = in.ambient;
         intensity = Trunc(intensityValue);
         ambientFactor = Trunc(2.56 * ambient);
         ambientInUse = ambient != 100.0f;
         nothingToLight = intensityValue == 0.0f && !ambientInUse;  // no edge light in these scenes
-        mix = F32(Slider(s.mix) * LD{2.56});
-        mode = s.mode;
+        mix = in.mix;
+        mode = in.mode;
         if (mix == 0.0f)
             mode = 0;
         mixedPath = ambientInUse || (mode != 0 && mix != 256.0f);
-        shadow = s.shadow;
-        light = s.color;
+        shadow = in.shadow;
+        light = in.color;
         light.alpha = 255;
     }
 
@@ -476,7 +520,10 @@ struct ModelLight {
                          static_cast<uint8_t>((s.blue * ambientFactor) >> 8));
     }
 
-    ArgbPixel Pixel(const HostImage& input, int32_t x, int32_t y, int32_t* intensityOut) const
+    // lumaMatte: the "Luma Matte" layer, whose luma at the same pixel weights the intensity (pixels
+    // beyond it count as clear).
+    ArgbPixel Pixel(const HostImage& input, int32_t x, int32_t y, int32_t* intensityOut,
+                    const HostImage* lumaMatte = nullptr) const
     {
         *intensityOut = -1;
         if (nothingToLight)
@@ -487,7 +534,12 @@ struct ModelLight {
         const ArgbPixel s = input.At(x, y);
         if (!lit || x < start || x >= end)
             return OutsidePixel(s, lit);
-        const int32_t i = Intensity(x, y);
+        int32_t i = Intensity(x, y);
+        if (lumaMatte != nullptr) {
+            const bool covered = x < lumaMatte->width && y < lumaMatte->height;
+            const uint32_t luma = covered ? MatteLuma(lumaMatte->At(x, y)) : 0;
+            i = static_cast<int32_t>((luma * static_cast<uint32_t>(i)) >> 16);
+        }
         *intensityOut = i;
         ArgbPixel r = SpanPixel(s, i);
         if (shadow)

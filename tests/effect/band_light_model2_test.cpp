@@ -286,15 +286,6 @@ ArgbPixel SampleGel(const HostImage& gel, bool nearest, int32_t y, int32_t x)
     return ArgbPixel(mix(&ArgbPixel::alpha), mix(&ArgbPixel::red), mix(&ArgbPixel::green), mix(&ArgbPixel::blue));
 }
 
-// Luma of a gel pixel on the 0..65280 scale, scaled down by a partial alpha.
-uint32_t GelLuma(ArgbPixel p)
-{
-    uint32_t l = 77u * p.red + 150u * p.green + 29u * p.blue;
-    if (p.alpha < 255)
-        l = (((p.alpha * l) >> 8) * 32897u) >> 15;
-    return l;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The edge map: the compass kernel nearest the direction over one channel, the negative
 // threshold, and the box blur of the running sums (exact division where the window is cut or
@@ -506,8 +497,8 @@ struct ModelLight2 : ModelLight {
         if (!lumaGel)
             return value;
         const ArgbPixel p = SampleGel(*gel, nearest, gelCenterY + GelPosition(c, gelScale), gelCenterX);
-        *e = (int64_t{GelLuma(p)} * *e) >> 16;
-        return (int64_t{GelLuma(p)} * value) >> 16;
+        *e = (int64_t{MatteLuma(p)} * *e) >> 16;
+        return (int64_t{MatteLuma(p)} * value) >> 16;
     }
 
     // Blender B: a colour per pixel; its alpha scales the intensity (in place, for the shadow step).
@@ -606,7 +597,7 @@ struct ModelLight2 : ModelLight {
         EXPECT_LT(wide, int64_t{1} << 30) << "keep the scenes away from the 32-bit ends";
         int32_t i = static_cast<int32_t>(wide);
         if (gelMode == 4)
-            i = static_cast<int32_t>((GelLuma(gel->At(x, y)) * static_cast<uint32_t>(i)) >> 16);
+            i = static_cast<int32_t>((MatteLuma(gel->At(x, y)) * static_cast<uint32_t>(i)) >> 16);
         *intensityOut = i;
         ArgbPixel r;
         if (gelMode == 1 || gelMode == 2) {

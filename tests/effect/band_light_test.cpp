@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "effect/band_light_model.h"
 #include "effect/light_test_support.h"
 #include "effect/light_math.h"
 #include "image/int_plane.h"
@@ -455,8 +457,16 @@ TEST(BandLightSweep, EveryDirectionModeAndGelStaysInsideTheImages)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 9; ++x)
             gel.At(x, y) = ArgbPixel(static_cast<uint8_t>(40 * y), static_cast<uint8_t>(25 * x), 150, 250);
+    HostImage gelImage;
+    gelImage.width = 9;
+    gelImage.height = 5;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            gelImage.pixels.push_back(gel.At(x, y));
     int rendered = 0;
-    // FNV-1a over every output: recorded so that 32-bit and 64-bit runs can be compared.
+    int modelled = 0;
+    // FNV-1a over every output, pinned: the native, the 32-bit and the Windows builds must all
+    // render these bytes.
     uint64_t hash = 14695981039346656037ull;
     for (float direction : directions) {
         for (const auto& c : centres) {
@@ -486,9 +496,48 @@ TEST(BandLightSweep, EveryDirectionModeAndGelStaysInsideTheImages)
                     }
                 }
                 light.Render();
+                // Frames without edge light and with no gel or a Luma Matte: every pixel as the
+                // plain model works it out.
+                const bool modelledFrame = p.edgeIntensity == 0.0f && (gelMode == 0 || gelMode == 4);
+                std::unique_ptr<band_light_model::ModelLight> model;
+                HostImage input;
+                if (modelledFrame) {
+                    ++modelled;
+                    band_light_model::ModelLight::Inputs in;
+                    in.centerX = p.centerX;
+                    in.centerY = p.centerY;
+                    in.direction = p.direction;
+                    in.cone = p.coneHalfWidth;
+                    in.centerFraction = p.centerFraction;
+                    in.shape = p.shape;
+                    in.falloff = p.falloffDistance;
+                    in.intensity = b.intensity;
+                    in.ambient = b.ambient;
+                    in.mix = b.mix;
+                    in.mode = b.applyMode;
+                    in.shadow = b.shadowTransparent != 0;
+                    in.color = b.lightColor;
+                    model = std::make_unique<band_light_model::ModelLight>(in);
+                    input.width = 23;
+                    input.height = 17;
+                    for (int y = 0; y < 17; ++y)
+                        for (int x = 0; x < 23; ++x)
+                            input.pixels.push_back(f.in.At(x, y));
+                }
+                int32_t differ = 0;
                 for (int y = 0; y < 17; ++y) {
                     for (int x = 0; x < 23; ++x) {
                         const ArgbPixel px = f.out.At(x, y);
+                        if (model) {
+                            int32_t i = 0;
+                            const ArgbPixel want = model->Pixel(input, x, y, &i, gelMode == 4 ? &gelImage : nullptr);
+                            if (want != px && ++differ <= 2)
+                                ADD_FAILURE() << "frame " << rendered << " pixel (" << x << ", " << y << ") intensity "
+                                              << i << ": model (" << int(want.alpha) << ", " << int(want.red) << ", "
+                                              << int(want.green) << ", " << int(want.blue) << ") light ("
+                                              << int(px.alpha) << ", " << int(px.red) << ", " << int(px.green) << ", "
+                                              << int(px.blue) << ")";
+                        }
                         for (uint8_t byte : {px.alpha, px.red, px.green, px.blue})
                             hash = (hash ^ byte) * 1099511628211ull;
                     }
@@ -497,7 +546,10 @@ TEST(BandLightSweep, EveryDirectionModeAndGelStaysInsideTheImages)
             }
         }
     }
+    EXPECT_EQ(rendered, 220);
+    EXPECT_EQ(modelled, 30);
     RecordProperty("frames_hash", std::to_string(hash));
+    EXPECT_EQ(hash, 9036810581744661530ull);
 }
 
 }  // namespace
@@ -520,7 +572,7 @@ TEST(ExactDivider, MatchesPlainDivisionForEveryProfileDivisor)
     }
 }
 
-// The profile k by the three divisions and the floating-point one, as written for the light.
+// The profile k by the three integer divisions and the floating-point one, chosen by the divisor.
 int32_t PlainProfileK(int32_t num, int32_t den)
 {
     if (den < 0x4000)

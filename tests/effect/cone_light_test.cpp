@@ -32,6 +32,14 @@ struct Scene {
     }
 };
 
+// A cone light without edge blend (edge width 0.2), in Replace mode and without gel.
+ConeLight PlainLight(TestHost& host, TestImage& in, TestImage& out, ConePoint light, ConePoint target, float height,
+                     float coneAngle, float intensity = 100.0f)
+{
+    return ConeLight(&host, &in.world, &out.world, 0, light, target, height, coneAngle, intensity, 0.0f, 0.2f, 0, 0,
+                     nullptr, 1);
+}
+
 }  // namespace
 
 TEST(ArccosTable, EntriesOfTheSharedTable)
@@ -103,8 +111,7 @@ TEST(ConeLight, HeightTermsAndAngleRatioOnTheAxis)
 {
     Scene scene;
     TestImage in(41, 41, BlackPixel), out(41, 41, ClearPixel);
-    ConeLight light(&scene.host, &in.world, &out.world, 0, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f,
-                    60.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ConeLight light = PlainLight(scene.host, in, out, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f, 60.0f);
     // z = trunc(256 x 10.1) = 2585, (2585 >> 6)^2 = 1600, falloff height 40 << 6.
     EXPECT_EQ(light.heightTerm, 1600);
     EXPECT_EQ(light.falloffHeight, 2560);
@@ -191,26 +198,114 @@ TEST(ConeLight, RingLeavesItsHoleDark)
     EXPECT_EQ(scene.output.At(17, 20).alpha, 195);
 }
 
-TEST(ConeLight, FarLightIsMovedTowardTheOriginAndLowered)
+TEST(ConeLight, FarLightShrinksOnlyTheFalloffsDistances)
 {
     TestImage in(10, 10, BlackPixel), out(10, 10, ClearPixel);
     TestHost host;
-    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{20000.0f, 20000.0f}, ConePoint{5.0f, 5.0f}, 10.0f,
-                    60.0f, 100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
-    // D = 2 x 20000^2 + 10^2 (the corner at the origin), one rescale by 0.98 x 2^27 / D suffices.
-    const long double k = static_cast<double>(131533373.44 / 800000100.0L);
-    EXPECT_FLOAT_EQ(light.lightX, static_cast<float>(20000.0L * k));
-    EXPECT_FLOAT_EQ(light.lightY, static_cast<float>(20000.0L * k));
-    EXPECT_FLOAT_EQ(light.lightHeight, 10.0f) << "the ellipse's height is kept";
-    EXPECT_EQ(light.falloffHeight, static_cast<int32_t>(256.0L * 10.0L * k) >> 6 << 6);
+    ConeLight light = PlainLight(host, in, out, ConePoint{20000.0f, 20000.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f);
+    ASSERT_EQ(light.ready, 1);
+    // D = 2 x 20000^2 + 10^2 (the corner at the origin); lengths shrink by sqrt(0.98 x 2^27 / D).
+    EXPECT_NEAR(light.falloffScale, 0.40548328726090915, 1e-15);
+    // 256 x 10 x k = 1038.04, rounded down to a multiple of 64.
+    EXPECT_EQ(light.falloffHeight, 1024);
+    // trunc(16 x (20000 k)^2) and trunc(16 x (19990 k)^2).
+    EXPECT_EQ(light.columnFalloff[0], 1052266855);
+    EXPECT_EQ(light.columnFalloff[10], 1051214852);
+    // The cone itself stays where it was.
+    EXPECT_EQ(light.lightX, 20000.0f);
+    EXPECT_EQ(light.lightY, 20000.0f);
+    EXPECT_EQ(light.lightHeight, 10.0f);
+    EXPECT_EQ(light.lightToColumn[0], 20000.0f);
+    EXPECT_EQ(light.heightSq, 100.0f);
+
+    ConeLight near = PlainLight(host, in, out, ConePoint{5.0f, 5.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f);
+    EXPECT_EQ(near.falloffScale, 1.0) << "a light within the bound keeps every distance";
+    EXPECT_EQ(near.columnFalloff[0], 16 * 25);
+}
+
+// A 4-degree cone aimed at the middle of a 100 x 100 image from 5950 f pixels right and below it and
+// 3000 f pixels high: at every distance f the ellipse covers the whole image and every pixel lies
+// well inside the cone, so each pixel's alpha (Replace, intensity 100) is the falloff alone,
+// 2 x 100 x cos(slant) = 200 h / |light - pixel| worked out in the unscaled geometry (66.7 at the
+// top-left corner, 67.7 at the bottom-right), less the truncations of the integer falloff (below 1,
+// and a hair for the scaled distances). From f = 1.5 on the falloff's distances are scaled.
+TEST(ConeLight, SameConeFartherAwayLightsTheSameFootprint)
+{
+    for (float f : {1.0f, 1.5f, 2.5f, 10.0f, 100.0f}) {
+        SCOPED_TRACE(f);
+        TestImage in(100, 100, ArgbPixel(255, 1, 2, 3)), out(100, 100, ClearPixel);
+        TestHost host;
+        const long double ly = 50.0L + 5950.0L * f, lx = ly, h = 3000.0L * f;
+        ConeLight light = PlainLight(host, in, out, ConePoint{static_cast<float>(ly), static_cast<float>(lx)},
+                                     ConePoint{50.0f, 50.0f}, static_cast<float>(h), 4.0f);
+        ASSERT_EQ(light.ready, 1);
+        EXPECT_EQ(light.falloffScale < 1.0, f > 1.0f);
+        int32_t footprint = 0, wrong = 0;
+        for (int y = 0; y < 100; ++y) {
+            light.RenderRow(y);
+            if (light.rowLit[y])
+                footprint += light.spanEnd[y] - light.spanStart[y];
+            for (int x = 0; x < 100; ++x) {
+                const long double dy = ly - y, dx = lx - x;
+                const long double expected = 200.0L * h / std::sqrt(dy * dy + dx * dx + h * h);
+                const int alpha = out.At(x, y).alpha;
+                if (alpha <= expected - 1.01L || alpha >= expected + 0.01L) {
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << "(" << x << ", " << y << ") alpha " << alpha << ", expected about "
+                                      << static_cast<double>(expected);
+                }
+            }
+        }
+        EXPECT_EQ(footprint, 10000);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A 30-degree cone straight down from 12000 pixels above (4000, 1) of an 8000 x 2 strip: the
+// farthest corner lies 12649 pixels away, so the falloff's distances are scaled, while the ellipse
+// (radius 12000 tan 15 = 3215.4 around column 4000) lies inside the strip. Along row 1 the angle
+// ratio of column x is atan(|x - 4000| / 12000) / 15 degrees: well inside the edge (ratio below
+// 0.75) the profile is full and the alpha is 200 cos(angle) less the falloff's truncations; at the
+// ellipse's ends the profile has faded out.
+TEST(ConeLight, FarLightsProfileFollowsItsEllipse)
+{
+    TestImage in(8000, 2, ArgbPixel(255, 1, 2, 3)), out(8000, 2, ClearPixel);
+    TestHost host;
+    ConeLight light = PlainLight(host, in, out, ConePoint{1.0f, 4000.0f}, ConePoint{1.0f, 4000.0f}, 12000.0f, 30.0f);
+    ASSERT_EQ(light.ready, 1);
+    ASSERT_LT(light.falloffScale, 1.0);
+    ASSERT_TRUE(light.rowLit[1]);
+    EXPECT_EQ(light.spanStart[1], 784);
+    EXPECT_EQ(light.spanEnd[1], 7216);
+    light.RenderRow(1);
+    const long double halfAngle = 15.0L * 3.14159265358979323846L / 180.0L;
+    int32_t full = 0, faded = 0, wrong = 0;
+    for (int x = light.spanStart[1]; x < light.spanEnd[1]; ++x) {
+        const long double angle = std::atan(std::fabs(x - 4000.0L) / 12000.0L);
+        const long double ratio = angle / halfAngle;
+        const int alpha = out.At(x, 1).alpha;
+        bool ok = true;
+        if (ratio < 0.75L) {
+            ++full;
+            const long double expected = 200.0L * std::cos(angle);
+            ok = alpha > expected - 1.01L && alpha < expected + 0.01L;
+        } else if (ratio > 0.995L) {
+            ++faded;
+            ok = alpha <= 2;
+        }
+        if (!ok && ++wrong <= 3)
+            ADD_FAILURE() << "column " << x << " ratio " << static_cast<double>(ratio) << " alpha " << alpha;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(full, 4000);
+    EXPECT_GT(faded, 10);
 }
 
 TEST(ConeLight, InputSmallerThanOutputIsNotReady)
 {
     TestImage in(10, 10, BlackPixel), out(12, 10, ClearPixel);
     TestHost host;
-    ConeLight light(&host, &in.world, &out.world, 0, ConePoint{5.0f, 5.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f,
-                    100.0f, 0.0f, 0.2f, 0, 0, nullptr, 1);
+    ConeLight light = PlainLight(host, in, out, ConePoint{5.0f, 5.0f}, ConePoint{5.0f, 5.0f}, 10.0f, 60.0f);
     EXPECT_EQ(light.ready, 0);
     light.RenderRow(5);
     EXPECT_EQ(out.At(5, 5), ClearPixel);
@@ -358,4 +453,115 @@ TEST(ConeGel, AxisPixelReadsTheGelCentre)
     light.FillGelRow(light.gelColorRow, 20);
     EXPECT_EQ(light.gelColorRow[20], ArgbPixel(255, 1, 2, 3));
     EXPECT_EQ(light.gelColorRow[5], BlackPixel) << "outside the span: the opaque black it started with";
+}
+
+// The angular profiles of the 60-degree scene (half angle 0.5235988) at a few cosines. The angle
+// ratio l comes from AcosTable: cosine 0.9 reads entries 379 and 380 at fraction 255/256, a = 29560,
+// l = 29560 / 65536 / 0.5235988 = 0.86144; 0.89 gives a = 31030, l = 0.90428; 0.95 a = 20815,
+// l = 0.60659; 0.98 a = 13129, l = 0.38261; 0.99 a = 9275, l = 0.27029; 0.995 a = 6556, l = 0.19106.
+// S is the eleven-knot spline whose last knot is 0.8: for cosine 0.9 on a single edge of width 0.2,
+// S((1 - 0.86144) / 0.2) = S(0.69279) lies in segment 5 (knots 140, 185, 222, 246 / 255, u = 0.5423):
+// 0.80939, so 53044.
+TEST(ConeLight, SpotAndRingProfilesAtWorkedCosines)
+{
+    struct Case { float edgeBlend; float cosine; int32_t profile; const char* why; };
+    const Case cases[] = {
+        {0.0f, 0.5f, 0, "l >= 1: outside the cone"},
+        {0.0f, 0.95f, 65536, "l below fullBelow 0.8"},
+        {0.0f, 0.9f, 53044, "single edge: S(0.69279)"},
+        {0.0f, 0.89f, 33930, "single edge: S(0.47860)"},
+        // Two-part edge 0.5 / 0.2: e = 0.6, narrow weight 2/3, wide weight 1/3, full below 0.4,
+        // narrow part from 0.8.
+        {0.5f, 0.98f, 65536, "two-part: l below 0.4"},
+        {0.5f, 0.95f, 60390, "two-part, wide part only: S(0.65568) / 3 + 2/3"},
+        {0.5f, 0.9f, 39144, "two-part: 2/3 S(0.69279) + 1/3 S(0.23093)"},
+        // Ring -0.5 / 0.2: inner 0.2, full from 0.4, outer 0.8, edge width 0.2.
+        {-0.5f, 0.995f, 0, "ring: l below the inner 0.2"},
+        {-0.5f, 0.99f, 21723, "ring, rising: S((0.27029 - 0.2) / 0.2)"},
+        {-0.5f, 0.98f, 64707, "ring, rising: S(0.91304)"},
+        {-0.5f, 0.95f, 65536, "ring: full between 0.4 and 0.8"},
+        {-0.5f, 0.9f, 53044, "ring, falling: S((1 - 0.86144) / 0.2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Scene scene;
+        ConeLight light = scene.Make(0, 100.0f, c.edgeBlend, 0.2f);
+        ASSERT_EQ(light.ready, 1);
+        EXPECT_EQ(light.ringMode ? light.RingProfile(c.cosine) : light.SpotProfile(c.cosine), c.profile);
+    }
+}
+
+// DistanceFalloff of a light 10.1 pixels high (falloff height 2560, height term 1600) with the
+// intensity member 10000, across the four ways of dividing by d = floor(sqrt(S)) << 6: each gives
+// q = trunc(2560 x 65536 / d), then ((q x 10000) >> 15) x factor >> 16.
+TEST(ConeLight, DistanceFalloffOnEveryDivisionBranch)
+{
+    TestImage in(41, 41, BlackPixel), out(41, 41, ClearPixel);
+    TestHost host;
+    ConeLight light =
+        PlainLight(host, in, out, ConePoint{20.0f, 20.0f}, ConePoint{20.0f, 20.0f}, 10.1f, 60.0f, 10000.0f);
+    ASSERT_EQ(light.falloffHeight, 2560);
+    ASSERT_EQ(light.heightTerm, 1600);
+    struct Case { int32_t rowTerm, columnTerm, factor, expected; const char* why; };
+    const Case cases[] = {
+        {0, 0, 65536, 20000, "right below: S 1600, d 2560, q 65536, twice the intensity"},
+        {0, 65536 - 1600, 65536, 3125, "d 0x4000: q 10240"},
+        {40000, 90500 - 40000 - 1600, 65536, 2666, "S 90500, root 300, d 19200: q 8738"},
+        {40000, 90500 - 40000 - 1600, 40000, 1627, "the same with a factor: 2666 x 40000 >> 16"},
+        {0, 1048576 - 1600, 65536, 781, "d 0x10000: q 2560"},
+        {0, 4000000 - 1600, 65536, 399, "root 2000, d 128000: q 1310"},
+        {0, 16777216 - 1600, 65536, 195, "d 0x40000: q 640"},
+        {0, 25000000 - 1600, 65536, 159, "root 5000, d 320000: q 524 in floating point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(light.DistanceFalloff(c.rowTerm, c.columnTerm, c.factor), c.expected);
+    }
+}
+
+// Luma Matte: the intensities of the scene's row 20 (200 on the axis, 195 three pixels aside) are
+// weighted by the matte's luma at the same pixel: (77 x 100 + 150 x 50 + 29 x 200) = 21000 gives
+// (21000 x 200) >> 16 = 64; white (65280) gives 194 of 195; half-transparent white has luma
+// ((128 x 65280) >> 8) x 32897 >> 15 = 32768 and gives 97; clear black gives 0.
+TEST(ConeLight, LumaMatteWeightsTheIntensityByTheMattesLuma)
+{
+    Scene scene;
+    TestImage matte(41, 41, ClearPixel);
+    matte.At(20, 20) = ArgbPixel(255, 100, 50, 200);
+    matte.At(23, 20) = WhitePixel;
+    matte.At(17, 20) = ArgbPixel(128, 255, 255, 255);
+    ConeLight light = scene.Make(0, 100.0f, 0.0f, 0.2f, 4, &matte.world, 1);
+    ASSERT_EQ(light.ready, 1);
+    light.RenderRow(20);
+    EXPECT_EQ(scene.output.At(20, 20).alpha, 64);
+    EXPECT_EQ(scene.output.At(23, 20).alpha, 194);
+    EXPECT_EQ(scene.output.At(17, 20).alpha, 97);
+    EXPECT_EQ(scene.output.At(22, 20).alpha, 0) << "a clear matte pixel";
+    EXPECT_EQ(scene.output.At(5, 20).alpha, 0) << "left of the span: Replace's unlit alpha";
+}
+
+// Gel positions of two pixels off the axis, the scene's light straight above (20, 20): axis angle
+// pi/2 (sine 1, cosine -4.4e-8, so the cross terms truncate to 0), gel 16 x 16 (centre 2048, 2048).
+// The gel row and lateral tables start at -21 pixels (-5376). Pixel (row 22, column 23): 2 pixels
+// along, 3 across. Gel row table entry 23 = trunc(256 atan2(2, 10) x 16 / (pi/3)) = 772, so
+// v = 2048 - 772 = 1276; lateral scale entry 23 = trunc(65536 x 16 / (11.547 sqrt(1 - 4 / 33.333)))
+// = 96803; t = Mul(-768, 96803) = -1135; the circle width at v = 1276 (row 4 + 252/256) interpolates
+// 56755 and 60753 to 60690; h = 2048 + Mul(-1135, 60690) = 996. Pixel (17, 15): 3 pixels back and 5
+// across the other way: v = 2048 + 1140 = 3188, scale 106284, t = 2075, width 54219, h = 3764.
+TEST(ConeGel, GelPositionsOffTheAxis)
+{
+    Scene scene;
+    TestImage gel(16, 16, WhitePixel);
+    ConeLight light = scene.Make(0, 100.0f, 0.0f, 0.2f, 1, &gel.world, 1);
+    ASSERT_EQ(light.ready, 1);
+    ASSERT_NE(light.gelRowTable, nullptr);
+    EXPECT_EQ(light.gelRowTable->startOffset, -5376);
+    EXPECT_EQ(light.gelRowTable->data[23], 772);
+    EXPECT_EQ(light.lateralScaleTable->data[23], 96803);
+    const WarpNode p = light.GelPosition(22, 23);
+    EXPECT_EQ(p.v, 1276);
+    EXPECT_EQ(p.h, 996);
+    const WarpNode q = light.GelPosition(17, 15);
+    EXPECT_EQ(q.v, 3188);
+    EXPECT_EQ(q.h, 3764);
 }

@@ -219,17 +219,38 @@ TEST(LightRowDrivers, MixedPathOutsideTheSpan)
     EXPECT_EQ(f.out.At(3, 1), ArgbPixel(200, 50, 50, 50));
 }
 
-TEST(LightRowDrivers, MixZeroLeavesTheRowAsTheSource)
+// Multiply with a white light over the fixture's source (alpha 200, grey 100) at intensities 256
+// and 128, by the mix. Mode result (255 x 100) >> 8 = 99. Mix 128 (mixed path, blender A): the
+// result is pulled halfway back to the light, 255 + ((99 - 255) x 128 >> 8) = 177, then weighted
+// from the source: 177 at 256, 100 + (77 x 128 >> 8) = 138 at 128. Full mix (direct path): 99 at
+// both (100 + (-1 x 128 >> 8) = 99). Mix 0 turns the mode into Normal on the direct path: 255 and
+// 100 + (155 x 128 >> 8) = 177. Each then gets the fix-up for alpha 200:
+// t = 256 - (56 x w >> 8) (200 at 256, 228 at 128) and 255 + ((R - 255) x t >> 8).
+TEST(LightRowDrivers, MixPullsTheModeResultTowardTheLight)
 {
-    // Mix 0 makes the mode Normal; Normal with intensity 0 and no ambient is the source itself.
-    RowFixture f;
-    LightRenderer r = f.Make(100.0f, 0, 5, 0.0f);
-    EXPECT_EQ(r.applyMode, 0);
-    SetSpan(r, 0, 0, 6);
-    int32_t row[6] = {};
-    r.BlendRowDirect(0, row);
-    for (int x = 0; x < 6; ++x)
-        EXPECT_EQ(f.out.At(x, 0), f.in.At(x, 0));
+    struct Case { float mix; uint8_t mixedPath; int32_t mode; uint8_t full, half; const char* why; };
+    const Case cases[] = {
+        {0.0f, 0, 0, 255, 185, "mix 0: Normal"},
+        {128.0f, 1, 3, 194, 150, "mix 128: halfway between the light and Multiply"},
+        {256.0f, 0, 3, 133, 116, "full mix: Multiply itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        RowFixture f;
+        LightRenderer r = f.Make(100.0f, 0, 3, c.mix);
+        EXPECT_EQ(r.applyMode, c.mode);
+        ASSERT_EQ(r.mixedPath, c.mixedPath);
+        SetSpan(r, 0, 1, 3);
+        int32_t row[6] = {0, 256, 128, 0, 0, 0};
+        if (r.mixedPath)
+            r.BlendRowMixed(0, row);
+        else
+            r.BlendRowDirect(0, row);
+        EXPECT_EQ(f.out.At(1, 0), ArgbPixel(200, c.full, c.full, c.full));
+        EXPECT_EQ(f.out.At(2, 0), ArgbPixel(200, c.half, c.half, c.half));
+        EXPECT_EQ(f.out.At(0, 0), f.in.At(0, 0)) << "outside the span";
+        EXPECT_EQ(f.out.At(3, 0), f.in.At(3, 0));
+    }
 }
 
 }  // namespace
