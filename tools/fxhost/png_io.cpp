@@ -2,7 +2,6 @@
 
 #include <png.h>
 #include <zlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,6 +51,12 @@ void PNGCBAPI ReadFromMemory(png_structp png, png_bytep out, size_t count)
     source->at += count;
 }
 
+void PNGCBAPI ReadFromFile(png_structp png, png_bytep out, size_t count)
+{
+    if (std::fread(out, 1, count, static_cast<FILE*>(png_get_io_ptr(png))) != count)
+        png_error(png, "the file is truncated");
+}
+
 // The header, and the conversions to 8-bit alpha, red, green, blue in the order of ArgbPixel.
 bool ReadHeader(png_structp png, png_infop info, int* passes, bool* reduced)
 {
@@ -86,7 +91,7 @@ bool ReadRows(png_structp png, ArgbPixel* pixels, uint32_t width, uint32_t heigh
 
 // Reads from the source set up by `attach` (a file or a memory block of sourceSize bytes).
 template <typename Attach>
-bool ReadPngFrom(size_t sourceSize, Attach attach, const std::string& name, HostImage* image, std::string* reason,
+bool ReadPngFrom(Attach attach, const std::string& name, HostImage* image, std::string* reason,
                  std::string* note)
 {
     PngMessage message;
@@ -98,8 +103,9 @@ bool ReadPngFrom(size_t sourceSize, Attach attach, const std::string& name, Host
         return false;
     }
     attach(png);
-    // No chunk can be longer than the file that holds it.
-    png_set_chunk_malloc_max(png, sourceSize > 0 ? sourceSize : 1);
+    // Only the pixels matter: ancillary chunks other than transparency (text, profiles, gamma...) are
+    // skipped unread, so no chunk's declared length ever sets memory aside.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     int passes = 1;
     bool reduced = false;
     bool ok = ReadHeader(png, info, &passes, &reduced);
@@ -158,16 +164,13 @@ bool WriteRows(png_structp png, png_infop info, const HostImage& image)
 bool ReadPng(const std::string& path, HostImage* image, std::string* error, std::string* note)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
-    struct stat status {};
-    if (file == nullptr || fstat(fileno(file), &status) != 0) {
+    if (file == nullptr) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
-        if (file != nullptr)
-            std::fclose(file);
         return false;
     }
     std::string reason;
     const bool ok = ReadPngFrom(
-        static_cast<size_t>(status.st_size), [file](png_structp png) { png_init_io(png, file); }, path, image, &reason,
+        [file](png_structp png) { png_set_read_fn(png, file, ReadFromFile); }, path, image, &reason,
         note);
     std::fclose(file);
     if (!ok)
@@ -179,7 +182,7 @@ bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::stri
 {
     MemorySource source{data, size, 0};
     return ReadPngFrom(
-        size, [&source](png_structp png) { png_set_read_fn(png, &source, ReadFromMemory); }, "the picture", image,
+        [&source](png_structp png) { png_set_read_fn(png, &source, ReadFromMemory); }, "the picture", image,
         error, note);
 }
 
