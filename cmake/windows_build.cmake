@@ -70,8 +70,11 @@ function(fx_windows_host_sources var)
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 
+# zlib for the host's PNG files (Debian's libz-mingw-w64-dev), linked in so fxhost.exe needs no zlib DLL.
+find_library(FX_MINGW_ZLIB NAMES libz.a REQUIRED)
+
 function(fx_windows_host lib)
-  target_link_libraries(${lib} PUBLIC shimmer_core ${FX_WIN32_LIBS})
+  target_link_libraries(${lib} PUBLIC shimmer_core ${FX_MINGW_ZLIB} ${FX_WIN32_LIBS})
   # The module lies beside fxhost.exe; the system's search finds it there.
   target_compile_definitions(${lib} PUBLIC FX_DEFAULT_MODULE="TalmoShimmerbar.dll")
 endfunction()
