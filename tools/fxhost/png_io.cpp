@@ -94,6 +94,7 @@ template <typename Attach>
 bool ReadPngFrom(Attach attach, const std::string& name, HostImage* image, std::string* reason,
                  std::string* note)
 {
+    *image = HostImage();
     PngMessage message;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
