@@ -8,11 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "fxhost/png_reader_cases.h"
+#include "fxhost/programs_under_test.h"
 #include "png_io.h"
 
 extern "C" char** environ;
@@ -29,12 +29,8 @@ class FxhostPngTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* fxhost = std::getenv("FXHOST");
-        const char* module = std::getenv("FX_MODULE");
-        if (fxhost == nullptr || module == nullptr)
-            GTEST_SKIP() << "FXHOST and FX_MODULE name the programs under test (run through ctest)";
-        fxhost_ = fxhost;
-        module_ = module;
+        if (!FindProgramsUnderTest(&fxhost_, &module_))
+            GTEST_SKIP() << kProgramsUnderTestMissing;
         dir_ = ::testing::TempDir() + "fxhost_png_" + std::to_string(getpid()) + "_";
     }
     void TearDown() override
@@ -57,14 +53,9 @@ protected:
     }
 
     // Runs fxhost with the settings in the folder; standard error kept, resources measured.
-    Measured Start(std::vector<std::string> args)
+    Measured Start(const std::vector<std::string>& args)
     {
-        std::vector<std::string> words = {fxhost_, "--module", module_};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
+        FxhostCommandLine line(fxhost_, module_, args);
         const std::string errPath = Path("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -73,7 +64,7 @@ protected:
         setenv("FX_SETTINGS_FILE", Path("settings").c_str(), 1);
         Measured run;
         pid_t pid = -1;
-        if (posix_spawn(&pid, fxhost_.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        if (posix_spawn(&pid, fxhost_.c_str(), &actions, nullptr, line.argv.data(), environ) == 0) {
             int raw = 0;
             rusage usage{};
             if (wait4(pid, &raw, 0, &usage) == pid) {
@@ -89,13 +80,16 @@ protected:
         return run;
     }
 
+    // A render of the picture under settings that make the effect copy it (nothing to light).
+    Measured RenderNothingToLight(const std::string& in)
+    {
+        return Start({"render", "--input", in, "--output", Path("out.png"), "--set", "Intensity=0", "--set",
+                      "Apply Mode=Screen", "--quality", "low"});
+    }
+
     std::string fxhost_, module_, dir_;
     std::vector<std::string> made_;
 };
-
-// Render settings under which the effect copies its input (nothing to light).
-const std::vector<std::string> kNothingToLight = {"--set", "Intensity=0", "--set", "Apply Mode=Screen", "--quality",
-                                                  "low"};
 
 TEST_F(FxhostPngTest, HostileHeadersAreRefusedBeforeMemoryIsSetAside)
 {
@@ -117,9 +111,7 @@ TEST_F(FxhostPngTest, SixteenBitInputIsScaledToEightBitsAndSaidSo)
 {
     const PngReaderCase c = PngReaderCases()[0];  // grey 16: 0x8080, 0x00FF, 0xFF00
     const std::string in = WriteBytes("grey16.png", c.file);
-    std::vector<std::string> args = {"render", "--input", in, "--output", Path("out.png")};
-    args.insert(args.end(), kNothingToLight.begin(), kNothingToLight.end());
-    const Measured r = Start(args);
+    const Measured r = RenderNothingToLight(in);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "fxhost render: " + in + " has 16-bit samples; reduced to 8 bits\n");
     HostImage out;
@@ -140,9 +132,7 @@ TEST_F(FxhostPngTest, AFullSizeRenderHoldsTheInputAndTheOutputOnly)
     std::string error;
     ASSERT_TRUE(WritePng(in, big, &error)) << error;
     big = HostImage();
-    std::vector<std::string> args = {"render", "--input", in, "--output", Path("out.png")};
-    args.insert(args.end(), kNothingToLight.begin(), kNothingToLight.end());
-    const Measured r = Start(args);
+    const Measured r = RenderNothingToLight(in);
     ASSERT_EQ(r.status, 0) << r.err;
     const long frameKb = 4096L * 2048 * 4 / 1024;
     EXPECT_LT(r.peakKb, 3 * frameKb) << "peak " << r.peakKb << " KB, frame " << frameKb << " KB";
