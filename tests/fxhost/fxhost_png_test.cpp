@@ -109,7 +109,7 @@ TEST_F(FxhostPngTest, HostileHeadersAreRefusedBeforeMemoryIsSetAside)
 
 TEST_F(FxhostPngTest, SixteenBitInputIsScaledToEightBitsAndSaidSo)
 {
-    const PngReaderCase c = PngReaderCases()[0];  // grey 16: 0x8080, 0x00FF, 0xFF00
+    const PngReaderCase c = PngReaderCaseNamed("grey 16");  // 0x8080, 0x00FF, 0xFF00
     const std::string in = WriteBytes("grey16.png", c.file);
     const Measured r = RenderNothingToLight(in);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -64,6 +64,9 @@ inline std::vector<PngReaderCase> PngReaderCases()
                      2, 1, {ArgbPixel(0, 18, 18, 18), grey(18)}, true});
     cases.push_back({"grey 2", File(Header{4, 1, 2, 0}, Scanlines({{0, 1, 2, 3}}, 2)), 4, 1,
                      {grey(0), grey(85), grey(170), grey(255)}, false});
+    cases.push_back({"grey 2 with a transparent grey",
+                     File(Header{4, 1, 2, 0}, Scanlines({{0, 1, 2, 3}}, 2), Chunk("tRNS", std::string("\x00\x02", 2))),
+                     4, 1, {grey(0), grey(85), ArgbPixel(0, 170, 170, 170), grey(255)}, false});
     cases.push_back({"grey 1 across bytes", File(Header{9, 1, 1, 0}, Scanlines({{1, 0, 1, 1, 0, 0, 0, 0, 1}}, 1)), 9, 1,
                      {grey(255), grey(0), grey(255), grey(255), grey(0), grey(0), grey(0), grey(0), grey(255)}, false});
     const std::string palette = Chunk("PLTE", std::string("\x0A\x14\x1E\xFA\x80\x00\x01\x02\x03", 9)) +
@@ -102,6 +105,14 @@ inline std::vector<PngReaderCase> PngReaderCases()
                       ArgbPixel(255, 10, 20, 30)},
                      false});
     return cases;
+}
+
+inline PngReaderCase PngReaderCaseNamed(const std::string& name)
+{
+    for (PngReaderCase& c : PngReaderCases())
+        if (name == c.name)
+            return c;
+    return {};
 }
 
 // Files a reader must refuse, each with the words its message must hold.

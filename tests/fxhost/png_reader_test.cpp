@@ -52,7 +52,7 @@ TEST(PngReader, EveryKindOfFileGivesTheExpectedPixels)
 
 TEST(PngReader, AFileOnDiskIsNamedInTheNote)
 {
-    const PngReaderCase c = PngReaderCases()[1];  // RGB 16
+    const PngReaderCase c = PngReaderCaseNamed("RGB 16");
     const std::string path = ::testing::TempDir() + "png_reader_" + std::to_string(getpid()) + ".png";
     std::ofstream(path, std::ios::binary) << c.file;
     HostImage image;
@@ -82,7 +82,7 @@ TEST(PngReader, EveryCutOrDamagedByteOfAFileIsRefusedOrRead)
 {
     for (const Reader& reader : kReaders) {
         SCOPED_TRACE(reader.name);
-        const std::string file = PngReaderCases()[10].file;  // RGBA 8 interlaced
+        const std::string file = PngReaderCaseNamed("RGBA 8 interlaced").file;
         HostImage image;
         std::string error;
         bool reduced = false;

@@ -309,11 +309,19 @@ bool Decode(const uint8_t* data, size_t size, HostImage* image, std::string* rea
                 return finish(false);
             *reduced = f.depth == 16;
         } else if (std::memcmp(type, "PLTE", 4) == 0) {
-            if (length % 3 != 0 || length > 768 || rows != nullptr)
+            // A palette is only needed by palette pictures; elsewhere a damaged one is skipped.
+            const bool fits = length % 3 == 0 && length > 0 && length <= 768 && rows == nullptr;
+            if (!fits && f.colour == 3)
                 return finish(Fail("the palette is damaged", reason));
-            f.palette.assign(body, body + length);
+            if (fits)
+                f.palette.assign(body, body + length);
         } else if (std::memcmp(type, "tRNS", 4) == 0) {
-            if (rows == nullptr && length <= 256)
+            // Transparency of the right size for the colour type, before the pixels; otherwise skipped.
+            const bool fits = f.colour == 0   ? length == 2
+                              : f.colour == 2 ? length == 6
+                              : f.colour == 3 ? length > 0 && length <= f.palette.size() / 3
+                                              : false;
+            if (fits && rows == nullptr)
                 f.transparency.assign(body, body + length);
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             if (rows == nullptr) {
