@@ -89,7 +89,7 @@ bool ReadRows(png_structp png, ArgbPixel* pixels, uint32_t width, uint32_t heigh
     return true;
 }
 
-// Reads from the source set up by `attach` (a file or a memory block of sourceSize bytes).
+// Reads from the source that `attach` gives libpng (a file or a block of memory).
 template <typename Attach>
 bool ReadPngFrom(Attach attach, const std::string& name, HostImage* image, std::string* reason,
                  std::string* note)
