@@ -19,6 +19,14 @@ extern "C" char** environ;
 
 namespace {
 
+// The sanitizers' shadow memory and quarantine add to a program's peak: the build under test is
+// sanitized when this test program is.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Measured {
     int status = -1;
     long peakKb = 0;  // the largest resident size the run reached
@@ -103,7 +111,7 @@ TEST_F(FxhostPngTest, HostileHeadersAreRefusedBeforeMemoryIsSetAside)
         const Measured r = Start({"render", "--input", in, "--output", Path("out.png")});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("fxhost render: cannot read " + in + ": " + c.reason), std::string::npos) << r.err;
-        EXPECT_LT(r.peakKb, 64 * 1024);
+        EXPECT_LT(r.peakKb, (kSanitized ? 512 : 64) * 1024);
     }
 }
 
@@ -135,6 +143,8 @@ TEST_F(FxhostPngTest, AFullSizeRenderHoldsTheInputAndTheOutputOnly)
     const Measured r = RenderNothingToLight(in);
     ASSERT_EQ(r.status, 0) << r.err;
     const long frameKb = 4096L * 2048 * 4 / 1024;
+    if (kSanitized)
+        GTEST_SKIP() << "peak memory is not measured under the sanitizers";
     EXPECT_LT(r.peakKb, 3 * frameKb) << "peak " << r.peakKb << " KB, frame " << frameKb << " KB";
 }
 
