@@ -5,8 +5,7 @@ set -euo pipefail
 need=(cmake ninja-build g++ g++-multilib googletest libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
       libpng-dev:i386 zlib1g-dev:i386)
 if [ "${1:-}" = "--windows" ]; then
-  need+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386 xvfb xauth
-        python3)
+  need+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386 xvfb xauth python3)
 fi
 missing=()
 for p in "${need[@]}"; do
