@@ -60,6 +60,13 @@ function(fx_windows_module target)
   set_target_properties(${target} PROPERTIES SUFFIX ".dll")
   target_link_libraries(${target} PRIVATE ${FX_WIN32_LIBS})
   target_link_options(${target} PRIVATE -static -Wl,--no-undefined)
+  # The module ships without debugging data or symbols; they are kept beside it in NAME.dll.debug,
+  # which a debugger finds through the link left in the module. The code itself is the one tested.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    COMMENT "Moving the module's debugging data to $<TARGET_FILE_NAME:${target}>.debug")
 endfunction()
 
 function(fx_windows_host_sources var)
@@ -70,8 +77,11 @@ function(fx_windows_host_sources var)
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 
+# zlib for the host's PNG files (Debian's libz-mingw-w64-dev), linked in so fxhost.exe needs no zlib DLL.
+find_library(FX_MINGW_ZLIB NAMES libz.a REQUIRED)
+
 function(fx_windows_host lib)
-  target_link_libraries(${lib} PUBLIC shimmer_core ${FX_WIN32_LIBS})
+  target_link_libraries(${lib} PUBLIC shimmer_core ${FX_MINGW_ZLIB} ${FX_WIN32_LIBS})
   # The module lies beside fxhost.exe; the system's search finds it there.
   target_compile_definitions(${lib} PUBLIC FX_DEFAULT_MODULE="TalmoShimmerbar.dll")
 endfunction()

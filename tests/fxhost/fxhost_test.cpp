@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bitmap_resources.h"
+#include "fxhost/programs_under_test.h"
 #include "png_io.h"
 
 namespace {
@@ -68,12 +69,8 @@ class FxhostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* fxhost = std::getenv("FXHOST");
-        const char* module = std::getenv("FX_MODULE");
-        if (fxhost == nullptr || module == nullptr)
-            GTEST_SKIP() << "FXHOST and FX_MODULE name the programs under test (run through ctest)";
-        fxhost_ = fxhost;
-        module_ = module;
+        if (!FindProgramsUnderTest(&fxhost_, &module_))
+            GTEST_SKIP() << kProgramsUnderTestMissing;
         dir_ = ::testing::TempDir() + "fxhost_" + std::to_string(getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("rm -rf " + Quote(dir_) + " && mkdir -p " + Quote(dir_)).c_str());
@@ -123,12 +120,7 @@ protected:
     // Starts fxhost without waiting (standard output and error to files in the folder).
     pid_t Start(const std::vector<std::string>& args)
     {
-        std::vector<std::string> words = {fxhost_, "--module", module_};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
+        FxhostCommandLine line(fxhost_, module_, args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -142,7 +134,7 @@ protected:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         setenv("FX_SETTINGS_FILE", settings_.c_str(), 1);
         pid_t pid = -1;
-        if (posix_spawn(&pid, fxhost_.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+        if (posix_spawn(&pid, fxhost_.c_str(), &actions, &attributes, line.argv.data(), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);

@@ -10,7 +10,9 @@ usage: check_dll.py MODULE.dll OBJDUMP [LINUX_MODULE.so]
 - dialogs 200 "Talmo AE Options" and 300 "TextSelection" with their controls;
 - the string table of list 420;
 - bitmaps 5001 and 5055, 230 x 20 at 8 bits per pixel;
-- the version resource 2.0.0.9.
+- the version resource 2.0.0.9;
+- no debugging sections (.debug_*) and no symbol table: the shipped module is stripped, its
+  debugging data kept apart in MODULE.dll.debug.
 Prints one line per failed check; exit status 1 when any failed.
 """
 import ctypes
@@ -36,6 +38,7 @@ class Pe:
         (pe,) = struct.unpack_from('<I', d, 0x3C)
         assert d[pe:pe + 4] == b'PE\0\0', 'not a PE file'
         self.machine, sections = struct.unpack_from('<HH', d, pe + 4)
+        (self.symbols,) = struct.unpack_from('<I', d, pe + 16)  # entries of the COFF symbol table
         (optional_size,) = struct.unpack_from('<H', d, pe + 20)
         optional = pe + 24
         self.magic = struct.unpack_from('<H', d, optional)[0]
@@ -169,8 +172,14 @@ def main():
     system = {'kernel32.dll', 'user32.dll', 'gdi32.dll', 'advapi32.dll', 'msvcrt.dll'}
     check(set(dlls) <= system, f'imports only system DLLs (found {dlls})')
 
+    headers = subprocess.run([objdump, '-h', module], check=True, capture_output=True, text=True).stdout
+    sections = [line.split()[1] for line in headers.splitlines() if line.strip()[:1].isdigit()]
+    debug = [name for name in sections if name.startswith('.debug')]
+    check(not debug, f'no debugging sections (found {debug or "none"})')
+
     pe = Pe(module)
     check(pe.machine == 0x14C and pe.magic == 0x10B, '32-bit x86 module')
+    check(pe.symbols == 0, f'no symbol table (found {pe.symbols} symbols)')
     resources = pe.resources()
 
     pipl = resources.get(('PIPL', 16000))

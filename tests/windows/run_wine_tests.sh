@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows module under Wine, against the Linux build: the same fxhost commands must give the
-# same results (texts equal, rendered pictures equal pixel for pixel), the options must persist in
-# the registry, a render with multiprocessing on must start and stop its worker threads, and the
-# module file must hold its one export and its resources.
+# same results (texts equal, rendered pictures equal pixel for pixel and files of about the same
+# size, inputs of every PNG kind read alike), the options must persist in the registry, a render
+# with multiprocessing on must start and stop its worker threads, and the module file must hold its
+# one export and its resources and no debugging data.
 #
 # usage: tests/windows/run_wine_tests.sh WIN_BUILD LINUX_BUILD
 #   WIN_BUILD    folder of `make windows` (TalmoShimmerbar.dll, fxhost.exe)
@@ -166,11 +167,35 @@ render_case() {  # name, then render arguments (without --output)
     else
         fail "render $name: pixels differ from the Linux build"
     fi
+    local size_win size_lin
+    size_win=$(stat -c %s "$drive/out/$name.png")
+    size_lin=$(stat -c %s "$out_lin")
+    if ((2 * size_win <= 3 * size_lin)); then
+        pass "render $name: file of $size_win bytes, within 1.5 x the Linux build's $size_lin"
+    else
+        fail "render $name: file of $size_win bytes, more than 1.5 x the Linux build's $size_lin"
+    fi
 }
 render_case default
 render_case screen --set "Intensity=80" --set "Apply Mode=Screen" --set "Light Center=300,200" --set "Direction=45"
 render_case half --downsample 1/2 --set "Light Color=#ff8000" --set "Cone Width=250" --quality low
 render_case edges --set "Edge Intensity=120" --set "Edges from=Luma" --set "Edge Pre Blur=4"
+
+echo "== picture files of every kind as input (interlaced, 16-bit, palette)"
+python3 "$here/make_test_pngs.py" "$work/inputs"
+mkdir -p "$drive/in"
+cp "$work/inputs"/*.png "$drive/in/"
+for input in "$work/inputs"/*.png; do
+    name="$(basename "$input" .png)"
+    if ! winhost render --quiet --input "C:\\in\\$name.png" --output "C:\\out\\in_$name.png" >/dev/null 2>&1 ||
+        ! linhost render --quiet --input "$input" --output "$work/linux/in_$name.png" >/dev/null 2>&1; then
+        fail "input $name: a build failed to render it"
+    elif python3 "$here/png_pixels.py" "$drive/out/in_$name.png" "$work/linux/in_$name.png"; then
+        pass "input $name: pixels identical to the Linux build"
+    else
+        fail "input $name: pixels differ from the Linux build"
+    fi
+done
 
 echo "== worker threads"
 set_option() { wine reg add "$key" /v "$1" /t REG_BINARY /d "$2" /f >/dev/null 2>&1; }

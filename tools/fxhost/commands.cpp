@@ -467,9 +467,11 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
     std::string error;
     if (inputPath.empty()) {
         input = MakeSamplePicture();
-    } else if (!ReadPng(inputPath, &input, &error)) {
+    } else if (std::string note; !ReadPng(inputPath, &input, &error, &note)) {
         err << "fxhost render: " << error << "\n";
         return kExitModuleError;
+    } else if (!note.empty()) {
+        err << "fxhost render: " << note << "\n";
     }
 
     if (const int status = SetUpEffect(host, err); status != kExitOk)
@@ -549,10 +551,13 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
             return finish(kExitUsage);
         }
         HostImage layer;
-        if (!ReadPng(file, &layer, &error)) {
+        std::string note;
+        if (!ReadPng(file, &layer, &error, &note)) {
             err << "fxhost render: " << error << "\n";
             return finish(kExitModuleError);
         }
+        if (!note.empty())
+            err << "fxhost render: " << note << "\n";
         host.layers[index] = std::move(layer);
     }
 
@@ -574,8 +579,11 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
         err << "fxhost render: the down-sampled frame would be empty\n";
         return finish(kExitUsage);
     }
-    HostImage frameInput = (num == den) ? input : ScaleImage(input, frameWidth, frameHeight);
-    HostWorld inputWorld = WorldOfImage(frameInput);
+    // At full size the module reads the input picture itself: no copy of the frame.
+    HostImage scaledInput;
+    if (num != den)
+        scaledInput = ScaleImage(input, frameWidth, frameHeight);
+    HostWorld inputWorld = WorldOfImage(num == den ? input : scaledInput);
 
     ProgressLine progress(!quiet && isatty(2) != 0, lastFrame - firstFrame + 1);
     for (int32_t frame = firstFrame; frame <= lastFrame; ++frame) {

@@ -1,16 +1,16 @@
 #include "png_io.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-constexpr int32_t kMaxPngSide = 32767;
 
 // The temporary file being written, for RemovePngInProgress (a lock-free pointer a signal handler
 // may read); null between writes.
@@ -21,39 +21,170 @@ struct TempInProgress {
     ~TempInProgress() { g_tempInProgress.store(nullptr); }
 };
 
+// libpng's errors end in a jump back to the setjmp of the step that failed; the steps below hold
+// no objects with destructors, so the jump skips nothing. The message is kept for the caller.
+struct PngMessage {
+    char text[200] = "";
+};
+
+void PNGCBAPI OnPngError(png_structp png, png_const_charp message)
+{
+    auto* kept = static_cast<PngMessage*>(png_get_error_ptr(png));
+    std::snprintf(kept->text, sizeof(kept->text), "%s", message);
+    png_longjmp(png, 1);
+}
+
+void PNGCBAPI OnPngWarning(png_structp, png_const_charp) {}  // damaged ancillary chunks are skipped
+
+struct MemorySource {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+void PNGCBAPI ReadFromMemory(png_structp png, png_bytep out, size_t count)
+{
+    auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
+    if (count > source->size - source->at)
+        png_error(png, "the file is truncated");
+    std::memcpy(out, source->data + source->at, count);
+    source->at += count;
+}
+
+void PNGCBAPI ReadFromFile(png_structp png, png_bytep out, size_t count)
+{
+    if (std::fread(out, 1, count, static_cast<FILE*>(png_get_io_ptr(png))) != count)
+        png_error(png, "the file is truncated");
+}
+
+// The header, and the conversions to 8-bit alpha, red, green, blue in the order of ArgbPixel.
+bool ReadHeader(png_structp png, png_infop info, int* passes, bool* reduced)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    const png_byte colour = png_get_color_type(png, info);
+    *reduced = png_get_bit_depth(png, info) == 16;
+    png_set_expand(png);  // palette to colour, grey below 8 bits to 8, transparent colour to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    if ((colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0)
+        png_set_swap_alpha(png);
+    else
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    *passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+// Every pass of every row into the picture's own rows (interlaced passes fill in the rows in place).
+bool ReadRows(png_structp png, ArgbPixel* pixels, uint32_t width, uint32_t height, int passes)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (int pass = 0; pass < passes; ++pass)
+        for (uint32_t y = 0; y < height; ++y)
+            png_read_row(png, reinterpret_cast<png_bytep>(pixels + static_cast<size_t>(y) * width), nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Reads from the source that `attach` gives libpng (a file or a block of memory).
+template <typename Attach>
+bool ReadPngFrom(Attach attach, const std::string& name, HostImage* image, std::string* reason,
+                 std::string* note)
+{
+    *image = HostImage();
+    PngMessage message;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        *reason = "out of memory";
+        return false;
+    }
+    attach(png);
+    // Only the pixels matter: ancillary chunks other than transparency (text, profiles, gamma...) are
+    // skipped unread, so no chunk's declared length ever sets memory aside.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    int passes = 1;
+    bool reduced = false;
+    bool ok = ReadHeader(png, info, &passes, &reduced);
+    uint32_t width = 0, height = 0;
+    if (ok) {
+        width = png_get_image_width(png, info);
+        height = png_get_image_height(png, info);
+        *reason = PictureSizeProblem(width, height);
+        if (!reason->empty()) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            return false;
+        }
+        if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * sizeof(ArgbPixel)) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            *reason = "unsupported pixel format";
+            return false;
+        }
+        image->width = static_cast<int32_t>(width);
+        image->height = static_cast<int32_t>(height);
+        image->pixels.assign(static_cast<size_t>(width) * height, ArgbPixel(0, 0, 0, 0));
+        ok = ReadRows(png, image->pixels.data(), width, height, passes);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!ok) {
+        *image = HostImage();
+        *reason = message.text[0] != '\0' ? message.text : "the picture data is damaged";
+        if (std::strcmp(message.text, "Not a PNG file") == 0)
+            *reason = "not a PNG file";
+        return false;
+    }
+    if (reduced && note != nullptr)
+        *note = DepthReducedNote(name);
+    return true;
+}
+
+// The rows as RGBA: the pixels' alpha moves from first to last on the way out.
+bool WriteRows(png_structp png, png_infop info, const HostImage& image)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, kPngZlibLevel);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    png_write_info(png, info);
+    png_set_swap_alpha(png);
+    for (int32_t y = 0; y < image.height; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(&image.At(0, y)));
+    png_write_end(png, info);
+    return true;
+}
+
 }  // namespace
 
-bool ReadPng(const std::string& path, HostImage* image, std::string* error)
+bool ReadPng(const std::string& path, HostImage* image, std::string* error, std::string* note)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof(png));
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        *error = "cannot read " + path + ": " + png.message;
-        png_image_free(&png);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    if (png.width == 0 || png.height == 0 || png.width > static_cast<png_uint_32>(kMaxPngSide) ||
-        png.height > static_cast<png_uint_32>(kMaxPngSide)) {
-        *error = "cannot read " + path + ": picture size " + std::to_string(png.width) + " x " +
-                 std::to_string(png.height) + " is not supported (1 to 32767 pixels a side)";
-        png_image_free(&png);
-        return false;
-    }
-    png.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr) == 0) {
-        *error = "cannot read " + path + ": " + png.message;
-        png_image_free(&png);
-        return false;
-    }
-    image->width = static_cast<int32_t>(png.width);
-    image->height = static_cast<int32_t>(png.height);
-    image->pixels.resize(static_cast<size_t>(image->width) * static_cast<size_t>(image->height));
-    for (size_t i = 0; i < image->pixels.size(); ++i)
-        image->pixels[i] = ArgbPixel(rgba[4 * i + 3], rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
-    png_image_free(&png);
-    return true;
+    std::string reason;
+    const bool ok = ReadPngFrom(
+        [file](png_structp png) { png_set_read_fn(png, file, ReadFromFile); }, path, image, &reason,
+        note);
+    std::fclose(file);
+    if (!ok)
+        *error = "cannot read " + path + ": " + reason;
+    return ok;
+}
+
+bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::string* error, std::string* note)
+{
+    MemorySource source{data, size, 0};
+    return ReadPngFrom(
+        [&source](png_structp png) { png_set_read_fn(png, &source, ReadFromMemory); }, "the picture", image,
+        error, note);
 }
 
 bool WritePng(const std::string& path, const HostImage& image, std::string* error)
@@ -62,29 +193,30 @@ bool WritePng(const std::string& path, const HostImage& image, std::string* erro
         *error = "cannot write " + path + ": the picture is empty";
         return false;
     }
-    std::vector<uint8_t> rgba(image.pixels.size() * 4);
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
-        rgba[4 * i] = image.pixels[i].red;
-        rgba[4 * i + 1] = image.pixels[i].green;
-        rgba[4 * i + 2] = image.pixels[i].blue;
-        rgba[4 * i + 3] = image.pixels[i].alpha;
-    }
-    png_image png;
-    std::memset(&png, 0, sizeof(png));
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGBA;
-
     const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
     const TempInProgress inProgress(temp);
-    if (png_image_write_to_file(&png, temp.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
-        *error = "cannot write " + path + ": " + png.message;
-        png_image_free(&png);
+    FILE* file = std::fopen(temp.c_str(), "wb");
+    if (file == nullptr) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    PngMessage message;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = info != nullptr;
+    if (ok) {
+        png_init_io(png, file);
+        ok = WriteRows(png, info, image);
+    }
+    png_destroy_write_struct(&png, &info);
+    const int savedErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!ok || !closed) {
+        *error = "cannot write " + path + ": " +
+                 (!ok && message.text[0] != '\0' ? std::string(message.text) : std::strerror(closed ? savedErrno : errno));
         std::remove(temp.c_str());
         return false;
     }
-    png_image_free(&png);
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         *error = "cannot write " + path + ": " + std::strerror(errno);
         std::remove(temp.c_str());

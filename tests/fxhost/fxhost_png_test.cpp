@@ -1,0 +1,151 @@
+// fxhost's picture files as a user meets them: hostile headers refused without setting memory aside,
+// 16-bit pictures scaled and said so, and a full-size render's peak memory.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fxhost/png_reader_cases.h"
+#include "fxhost/programs_under_test.h"
+#include "png_io.h"
+
+extern "C" char** environ;
+
+namespace {
+
+// The sanitizers' shadow memory and quarantine add to a program's peak: the build under test is
+// sanitized when this test program is.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct Measured {
+    int status = -1;
+    long peakKb = 0;  // the largest resident size the run reached
+    std::string err;
+};
+
+class FxhostPngTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FindProgramsUnderTest(&fxhost_, &module_))
+            GTEST_SKIP() << kProgramsUnderTestMissing;
+        dir_ = ::testing::TempDir() + "fxhost_png_" + std::to_string(getpid()) + "_";
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : made_)
+            std::remove(f.c_str());
+    }
+
+    std::string Path(const std::string& name)
+    {
+        made_.push_back(dir_ + name);
+        return dir_ + name;
+    }
+
+    std::string WriteBytes(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = Path(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Runs fxhost with the settings in the folder; standard error kept, resources measured.
+    Measured Start(const std::vector<std::string>& args)
+    {
+        FxhostCommandLine line(fxhost_, module_, args);
+        const std::string errPath = Path("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        setenv("FX_SETTINGS_FILE", Path("settings").c_str(), 1);
+        Measured run;
+        pid_t pid = -1;
+        if (posix_spawn(&pid, fxhost_.c_str(), &actions, nullptr, line.argv.data(), environ) == 0) {
+            int raw = 0;
+            rusage usage{};
+            if (wait4(pid, &raw, 0, &usage) == pid) {
+                run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+                run.peakKb = usage.ru_maxrss;
+            }
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        std::ifstream errFile(errPath);
+        std::ostringstream text;
+        text << errFile.rdbuf();
+        run.err = text.str();
+        return run;
+    }
+
+    // A render of the picture under settings that make the effect copy it (nothing to light).
+    Measured RenderNothingToLight(const std::string& in)
+    {
+        return Start({"render", "--input", in, "--output", Path("out.png"), "--set", "Intensity=0", "--set",
+                      "Apply Mode=Screen", "--quality", "low"});
+    }
+
+    std::string fxhost_, module_, dir_;
+    std::vector<std::string> made_;
+};
+
+TEST_F(FxhostPngTest, HostileHeadersAreRefusedBeforeMemoryIsSetAside)
+{
+    // Both files once made fxhost take gigabytes (the pixels of 32767 x 32767, a buffer for the chunk)
+    // before it found out the data was missing.
+    for (const PngRefusedCase& c : PngRefusedCases()) {
+        if (c.reason.empty())
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string in = WriteBytes("hostile.png", c.file);
+        const Measured r = Start({"render", "--input", in, "--output", Path("out.png")});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("fxhost render: cannot read " + in + ": " + c.reason), std::string::npos) << r.err;
+        EXPECT_LT(r.peakKb, (kSanitized ? 512 : 64) * 1024);
+    }
+}
+
+TEST_F(FxhostPngTest, SixteenBitInputIsScaledToEightBitsAndSaidSo)
+{
+    const PngReaderCase c = PngReaderCaseNamed("grey 16");  // 0x8080, 0x00FF, 0xFF00
+    const std::string in = WriteBytes("grey16.png", c.file);
+    const Measured r = RenderNothingToLight(in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "fxhost render: " + in + " has 16-bit samples; reduced to 8 bits\n");
+    HostImage out;
+    std::string error;
+    ASSERT_TRUE(ReadPng(dir_ + "out.png", &out, &error)) << error;
+    EXPECT_EQ(out.pixels, c.pixels) << "128, 1 and 254, not brightened";
+}
+
+TEST_F(FxhostPngTest, AFullSizeRenderHoldsTheInputAndTheOutputOnly)
+{
+    // A 4096 x 2048 frame of 32 MiB. Reading it, rendering and writing the result may hold the
+    // input picture and the output frame, not a copy of the input besides.
+    HostImage big;
+    big.width = 4096;
+    big.height = 2048;
+    big.pixels.assign(static_cast<size_t>(big.width) * static_cast<size_t>(big.height), ArgbPixel(255, 90, 60, 30));
+    const std::string in = Path("big.png");
+    std::string error;
+    ASSERT_TRUE(WritePng(in, big, &error)) << error;
+    big = HostImage();
+    const Measured r = RenderNothingToLight(in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const long frameKb = 4096L * 2048 * 4 / 1024;
+    if (kSanitized)
+        GTEST_SKIP() << "peak memory is not measured under the sanitizers";
+    EXPECT_LT(r.peakKb, 3 * frameKb) << "peak " << r.peakKb << " KB, frame " << frameKb << " KB";
+}
+
+}  // namespace
