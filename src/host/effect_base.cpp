@@ -400,6 +400,12 @@ void EffectBase::DoRender()
     outputLayer = scope.out.get();
     scope.in.reset(new LayerWorld(this, &paramList[0]->u.ld, 0));
     inputLayer = scope.in.get();
+    // A frame that cannot be viewed (no pixels, or too large for the 16-bit row steps, which has
+    // shown its message) is not rendered: the refusal is the render's result.
+    if (scope.out->status != 0 || scope.in->status != 0) {
+        error = static_cast<int16_t>(scope.out->status != 0 ? scope.out->status : scope.in->status);
+        return;
+    }
     TQXWorld& outputView = outputLayer->world;
     TQXWorld& inputView = inputLayer->world;
 

@@ -202,7 +202,8 @@ TEST_F(FxhostTest, InfoShowsVersionFlagsPropertyListAndOptions)
 
 TEST_F(FxhostTest, GlobalDataWithoutMemoryShowsTheModulesMessage)
 {
-    const RunResult r = Run({"--fail-alloc", "1", "info"});
+    // Counted over every allocation: the effect object, the handle record, then the block itself.
+    const RunResult r = Run({"--fail-alloc", "3", "info"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Memory Allocation Failure!"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("options: no global data"), std::string::npos) << r.out;
