@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "effect/band_light_effect.h"
@@ -18,6 +15,7 @@
 #include "memory_exception.h"
 #include "message_box.h"
 #include "support/effect_rig.h"
+#include "support/watchdog.h"
 #include "threads.h"
 
 namespace {
@@ -34,42 +32,6 @@ HostImage Picture(int32_t width, int32_t height, uint8_t salt)
                                              static_cast<uint8_t>(y * 31), static_cast<uint8_t>((x ^ y) * 17)));
     return image;
 }
-
-// Stops the test program when a call has not ended within the limit: a hung call cannot be
-// interrupted, and the run must not wait for it.
-class Watchdog {
-public:
-    Watchdog(std::string what, std::chrono::seconds limit)
-        : what_(std::move(what)), thread_([this, limit] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!ended_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "hung: %s did not end within %lld s\n", what_.c_str(),
-                               static_cast<long long>(limit.count()));
-                  std::fflush(stderr);
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        ended_.notify_all();
-        thread_.join();
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-private:
-    std::string what_;
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 // Generous: a render of these small frames takes milliseconds, also under the sanitizers.
 constexpr std::chrono::seconds kRenderLimit{30};

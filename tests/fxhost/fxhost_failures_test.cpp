@@ -1,0 +1,158 @@
+// fxhost run as a program on renders that fail: every run ends in time with its failure as the exit
+// status and leaves no output file behind (FXHOST and FX_MODULE name the programs).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_io.h"
+
+namespace {
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+HostImage Picture(int32_t width, int32_t height, uint8_t salt)
+{
+    HostImage image;
+    image.width = width;
+    image.height = height;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.pixels.push_back(ArgbPixel(255, static_cast<uint8_t>(x * 7 + salt), static_cast<uint8_t>(y * 11),
+                                             static_cast<uint8_t>((x ^ y) * 5)));
+    return image;
+}
+
+struct RunResult {
+    int status = -1;  // the exit status; 128 + n for a run ended by signal n (137: killed as hung)
+    std::string err;
+};
+
+class FxhostFailures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* fxhost = std::getenv("FXHOST");
+        const char* module = std::getenv("FX_MODULE");
+        if (fxhost == nullptr || module == nullptr)
+            GTEST_SKIP() << "FXHOST and FX_MODULE name the programs under test (run through ctest)";
+        fxhost_ = fxhost;
+        module_ = module;
+        dir_ = ::testing::TempDir() + "fxhost_failures_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::system(("rm -rf " + Quote(dir_) + " && mkdir -p " + Quote(dir_)).c_str());
+    }
+    void TearDown() override
+    {
+        if (!dir_.empty())
+            std::system(("rm -rf " + Quote(dir_)).c_str());
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    void WritePicture(const std::string& name, const HostImage& image)
+    {
+        std::string error;
+        ASSERT_TRUE(WritePng(Path(name), image, &error)) << error;
+    }
+
+    // Runs fxhost with the private settings file; a run still going after limitSeconds is killed.
+    // Safe to call from several threads at once when each gives its own name.
+    RunResult Run(const std::vector<std::string>& args, const std::string& name, int limitSeconds = 60)
+    {
+        std::string command = "FX_SETTINGS_FILE=" + Quote(Path("settings")) + " timeout -s KILL " +
+                              std::to_string(limitSeconds) + " " + Quote(fxhost_) + " --module " + Quote(module_);
+        for (const std::string& a : args)
+            command += " " + Quote(a);
+        const std::string errPath = Path(name + ".err");
+        command += " >/dev/null 2>" + Quote(errPath);
+        RunResult result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        result.err = ReadFile(errPath);
+        return result;
+    }
+
+    std::string fxhost_, module_, dir_;
+};
+
+// With the worker pool on and gel, mask and edge light set, the Nth allocation of the module fails,
+// for every N from 1 to 160: the allocations of the global set-up, the parameter set-up and the
+// render (the pool's among them) and beyond. Each run must end, well within its limit, with 0
+// (the failure fell where it is absorbed, or after the last allocation) or 1 (the command
+// failed) and, when it fails, write no frame.
+TEST_F(FxhostFailures, EveryFailedAllocationOfAMultiprocessingRenderEndsTheRun)
+{
+    ASSERT_EQ(Run({"options", "--multiprocessing", "on"}, "options").status, 0);
+    WritePicture("in.png", Picture(40, 30, 0));
+    WritePicture("gel.png", Picture(17, 11, 80));  // another size: the host's private copy
+    WritePicture("mask.png", Picture(40, 30, 160));
+
+    constexpr int kLast = 160;
+    std::vector<RunResult> results(kLast + 1);
+    std::atomic<int> next{1};
+    std::vector<std::thread> runners;
+    for (int t = 0; t < 4; ++t) {
+        runners.emplace_back([&] {
+            for (int n = next++; n <= kLast; n = next++) {
+                const std::string name = "out_" + std::to_string(n);
+                results[static_cast<size_t>(n)] =
+                    Run({"--fail-alloc", std::to_string(n), "render", "--input", Path("in.png"), "--output",
+                         Path(name + ".png"), "--layer", "Gel/Matte Layer=" + Path("gel.png"), "--layer",
+                         "Mask Layer=" + Path("mask.png"), "--set", "Gel/Matte=Gel", "--set", "Make Mask From=Luma",
+                         "--set", "Edge Intensity=50", "--set", "Edge Post Blur=2", "--quiet"},
+                        name, 30);
+            }
+        });
+    }
+    for (std::thread& runner : runners)
+        runner.join();
+
+    int failed = 0;
+    for (int n = 1; n <= kLast; ++n) {
+        const RunResult& r = results[static_cast<size_t>(n)];
+        SCOPED_TRACE("--fail-alloc " + std::to_string(n) + ": " + r.err);
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << (r.status == 137 ? " (hung)" : "");
+        EXPECT_EQ(FileExists(Path("out_" + std::to_string(n) + ".png")), r.status == 0);
+        failed += r.status == 1 ? 1 : 0;
+    }
+    EXPECT_GT(failed, 20) << "the failures reached the module's allocations";
+    EXPECT_EQ(results[kLast].status, 0) << "beyond the last allocation the render goes through";
+}
+
+TEST_F(FxhostFailures, InputWiderThan8191PixelsFailsWithError516AndWritesNothing)
+{
+    WritePicture("wide.png", Picture(9000, 2, 0));
+    const RunResult r = Run({"render", "--input", Path("wide.png"), "--output", Path("wide_out.png"), "--quiet"},
+                            "wide");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Layer too large to process"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("render of frame 0 failed (error 516)"), std::string::npos) << r.err;
+    EXPECT_FALSE(FileExists(Path("wide_out.png")));
+}
+
+}  // namespace
