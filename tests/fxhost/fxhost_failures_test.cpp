@@ -3,88 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "png_io.h"
+#include "fxhost/fxhost_program.h"
+#include "support/pattern_picture.h"
 
 namespace {
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-HostImage Picture(int32_t width, int32_t height, uint8_t salt)
-{
-    HostImage image;
-    image.width = width;
-    image.height = height;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            image.pixels.push_back(ArgbPixel(255, static_cast<uint8_t>(x * 7 + salt), static_cast<uint8_t>(y * 11),
-                                             static_cast<uint8_t>((x ^ y) * 5)));
-    return image;
-}
 
 struct RunResult {
     int status = -1;  // the exit status; 128 + n for a run ended by signal n (137: killed as hung)
     std::string err;
 };
 
-class FxhostFailures : public ::testing::Test {
+class FxhostFailures : public FxhostProgramTest {
 protected:
-    void SetUp() override
-    {
-        const char* fxhost = std::getenv("FXHOST");
-        const char* module = std::getenv("FX_MODULE");
-        if (fxhost == nullptr || module == nullptr)
-            GTEST_SKIP() << "FXHOST and FX_MODULE name the programs under test (run through ctest)";
-        fxhost_ = fxhost;
-        module_ = module;
-        dir_ = ::testing::TempDir() + "fxhost_failures_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("rm -rf " + Quote(dir_) + " && mkdir -p " + Quote(dir_)).c_str());
-    }
-    void TearDown() override
-    {
-        if (!dir_.empty())
-            std::system(("rm -rf " + Quote(dir_)).c_str());
-    }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    void WritePicture(const std::string& name, const HostImage& image)
-    {
-        std::string error;
-        ASSERT_TRUE(WritePng(Path(name), image, &error)) << error;
-    }
-
     // Runs fxhost with the private settings file; a run still going after limitSeconds is killed.
     // Safe to call from several threads at once when each gives its own name.
     RunResult Run(const std::vector<std::string>& args, const std::string& name, int limitSeconds = 60)
     {
-        std::string command = "FX_SETTINGS_FILE=" + Quote(Path("settings")) + " timeout -s KILL " +
+        std::string command = "FX_SETTINGS_FILE=" + Quote(settings_) + " timeout -s KILL " +
                               std::to_string(limitSeconds) + " " + Quote(fxhost_) + " --module " + Quote(module_);
         for (const std::string& a : args)
             command += " " + Quote(a);
@@ -96,8 +38,6 @@ protected:
         result.err = ReadFile(errPath);
         return result;
     }
-
-    std::string fxhost_, module_, dir_;
 };
 
 // With the worker pool on and gel, mask and edge light set, the Nth allocation of the module fails,
@@ -108,9 +48,9 @@ protected:
 TEST_F(FxhostFailures, EveryFailedAllocationOfAMultiprocessingRenderEndsTheRun)
 {
     ASSERT_EQ(Run({"options", "--multiprocessing", "on"}, "options").status, 0);
-    WritePicture("in.png", Picture(40, 30, 0));
-    WritePicture("gel.png", Picture(17, 11, 80));  // another size: the host's private copy
-    WritePicture("mask.png", Picture(40, 30, 160));
+    WritePicture("in.png", PatternPicture(40, 30, 0));
+    WritePicture("gel.png", PatternPicture(17, 11, 80));  // another size: the host's private copy
+    WritePicture("mask.png", PatternPicture(40, 30, 160));
 
     constexpr int kLast = 160;
     std::vector<RunResult> results(kLast + 1);
@@ -146,7 +86,7 @@ TEST_F(FxhostFailures, EveryFailedAllocationOfAMultiprocessingRenderEndsTheRun)
 
 TEST_F(FxhostFailures, InputWiderThan8191PixelsFailsWithError516AndWritesNothing)
 {
-    WritePicture("wide.png", Picture(9000, 2, 0));
+    WritePicture("wide.png", PatternPicture(9000, 2, 0));
     const RunResult r = Run({"render", "--input", Path("wide.png"), "--output", Path("wide_out.png"), "--quiet"},
                             "wide");
     EXPECT_EQ(r.status, 1) << r.err;

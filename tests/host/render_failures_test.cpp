@@ -15,23 +15,11 @@
 #include "memory_exception.h"
 #include "message_box.h"
 #include "support/effect_rig.h"
+#include "support/pattern_picture.h"
 #include "support/watchdog.h"
 #include "threads.h"
 
 namespace {
-
-// Pictures with some structure, so that the edge map and the masks have work to do.
-HostImage Picture(int32_t width, int32_t height, uint8_t salt)
-{
-    HostImage image;
-    image.width = width;
-    image.height = height;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            image.pixels.push_back(ArgbPixel(255, static_cast<uint8_t>(x * 23 + salt),
-                                             static_cast<uint8_t>(y * 31), static_cast<uint8_t>((x ^ y) * 17)));
-    return image;
-}
 
 // Generous: a render of these small frames takes milliseconds, also under the sanitizers.
 constexpr std::chrono::seconds kRenderLimit{30};
@@ -41,7 +29,7 @@ protected:
     void SetUp() override
     {
         FxRecordAlerts(true);  // the alerts of the failures are expected; keep them off the log
-        StartEffect("render_failures_settings", Picture(24, 16, 0));
+        StartEffect("render_failures_settings", PatternPicture(24, 16, 0));
     }
     void TearDown() override
     {
@@ -63,8 +51,8 @@ protected:
     // render with the most allocations.
     void SetGelMaskAndEdgeLight()
     {
-        host_.layers[kParamGelMatteLayer] = Picture(13, 9, 90);
-        host_.layers[kParamMaskLayer] = Picture(24, 16, 40);
+        host_.layers[kParamGelMatteLayer] = PatternPicture(13, 9, 90);
+        host_.layers[kParamMaskLayer] = PatternPicture(24, 16, 40);
         Set("Gel/Matte", "Gel");
         Set("Make Mask From", "Luma");
         Set("Edge Intensity", "50");
@@ -214,7 +202,7 @@ TEST(RenderTooLargeFrame, RefusalReachesTheEntryPointsResult)
         host.in.time_step = 1;
         ASSERT_EQ(host.Call(HostCommand::GlobalSetup), 0);
         ASSERT_EQ(host.Call(HostCommand::ParamsSetup), 0);
-        HostImage input = Picture(c.width, c.height, 7);
+        HostImage input = PatternPicture(c.width, c.height, 7);
         HostImage output;
         output.width = c.width;
         output.height = c.height;
