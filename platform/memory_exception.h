@@ -31,6 +31,11 @@ void FxAllocFailAll(bool on);
 void FxAllocResetFailures();
 // Allocations made through FxAllocate and not yet freed.
 int FxAllocLiveBlocks();
+// Fail the nth allocation from now of either kind, the allocator's (FxAllocate) and global
+// memory's (FxGlobalAlloc, FxGlobalReAlloc) counted together (1 = the next one; 0 off).
+void FxAnyAllocFailNth(int n);
+// Allocation attempts of either kind since the program began.
+int FxAnyAllocAttempts();
 
 // Base of the framework's heap objects: new and delete go through FxAllocate / FxFree.
 struct CObject {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "shared/any_allocation.h"
 #include "shared/injected_failures.h"
 
 namespace {
@@ -15,7 +16,9 @@ std::atomic<int> gLive{0};
 
 void* FxAllocate(std::size_t size)
 {
-    if (gFailures.Take())
+    // Both counts see every attempt, whichever of them fails it.
+    const bool injected = gFailures.Take();
+    if (anyallocation::Fails() || injected)
         throw CMemoryException();
     void* block = std::malloc(size == 0 ? 1 : size);
     if (!block)

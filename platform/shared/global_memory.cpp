@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "shared/any_allocation.h"
 #include "shared/global_memory_counts.h"
 #include "shared/injected_failures.h"
 
@@ -14,7 +15,12 @@ std::atomic<int> gLiveBlocks{0};
 
 }  // namespace
 
-bool globalmemory::AllocationFails() { return gAllocationFailures.Take(); }
+bool globalmemory::AllocationFails()
+{
+    // Both counts see every attempt, whichever of them fails it.
+    const bool injected = gAllocationFailures.Take();
+    return anyallocation::Fails() || injected;
+}
 bool globalmemory::LockFails() { return gFailLocks.load(); }
 void globalmemory::CountAllocated() { ++gLiveBlocks; }
 void globalmemory::CountFreed() { --gLiveBlocks; }

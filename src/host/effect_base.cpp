@@ -62,6 +62,16 @@ void PrintToReturnMessage(HostInData* in, HostOutData* out, const char* format, 
     std::snprintf(out->return_msg, sizeof(out->return_msg), format, text);
 }
 
+// Gives the global-data block back to the allocator and clears the host's handle.
+void DisposeGlobalData(HostOutData* out)
+{
+    if (out == nullptr)
+        return;
+    if (out->global_data != nullptr)
+        DisposeMemHandle(static_cast<MemHandle*>(out->global_data));
+    out->global_data = nullptr;
+}
+
 }  // namespace
 
 void FillEffectTitles()
@@ -310,14 +320,7 @@ void EffectBase::DoGlobalSetup()
     std::memcpy(block->pointer, &data, sizeof(data));
 }
 
-void EffectBase::DoGlobalSetdown()
-{
-    if (outData == nullptr)
-        return;
-    if (outData->global_data != nullptr)
-        DisposeMemHandle(static_cast<MemHandle*>(outData->global_data));
-    outData->global_data = nullptr;
-}
+void EffectBase::DoGlobalSetdown() { DisposeGlobalData(outData); }
 
 void EffectBase::DoParamsSetup()
 {
@@ -400,6 +403,12 @@ void EffectBase::DoRender()
     outputLayer = scope.out.get();
     scope.in.reset(new LayerWorld(this, &paramList[0]->u.ld, 0));
     inputLayer = scope.in.get();
+    // A frame that cannot be viewed (no pixels, or too large for the 16-bit row steps, which has
+    // shown its message) is not rendered: the refusal is the render's result.
+    if (scope.out->status != 0 || scope.in->status != 0) {
+        error = static_cast<int16_t>(scope.out->status != 0 ? scope.out->status : scope.in->status);
+        return;
+    }
     TQXWorld& outputView = outputLayer->world;
     TQXWorld& inputView = inputLayer->world;
 
@@ -467,6 +476,10 @@ int32_t RunEffectCommand(int32_t cmd, HostInData* in, HostOutData* out, HostPara
             err = kErrOutOfMemory;
         ReportHostError(out, kMsgMemoryAllocationFailure);
     }
+    // Set-down gives the block back also when no effect could be made for it: no later command
+    // would, and it needs nothing but the handle.
+    if (effect == nullptr && cmd == static_cast<int32_t>(HostCommand::GlobalSetdown))
+        DisposeGlobalData(out);
     delete effect;
     return err;
 }

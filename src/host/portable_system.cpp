@@ -2,7 +2,7 @@
 
 #include "dialog.h"
 #include "gdi.h"
-#include "global_memory.h"
+#include "memory_exception.h"
 
 namespace {
 
@@ -40,16 +40,11 @@ int32_t ReadWindowSurface(void* window, uint32_t* pixels, int32_t capacity, int3
 
 int32_t LiveDrawingObjects() { return GdiLiveObjectCount(0); }
 
-void FailGlobalAllocation(int32_t nth)
-{
-    FxGlobalResetFailures();
-    if (nth > 0)
-        FxGlobalFailNthAllocation(nth);
-}
+void FailAllocation(int32_t nth) { FxAnyAllocFailNth(nth > 0 ? nth : 0); }
 
 const FxPortableSystem kPortableSystem = {
     sizeof(FxPortableSystem), SetDialogAnswer,  ClearDialogAnswers, CreateWindowSurface, DestroyWindowSurface,
-    GetWindowDc,              ReleaseWindowDc, ReadWindowSurface,  LiveDrawingObjects, FailGlobalAllocation,
+    GetWindowDc,              ReleaseWindowDc, ReadWindowSurface,  LiveDrawingObjects, FailAllocation,
 };
 
 }  // namespace

@@ -24,8 +24,9 @@ struct FxPortableSystem {
                                  int32_t* height);
     // Drawing objects made and not yet deleted (stock objects excluded).
     int32_t (*liveDrawingObjects)();
-    // Test aid: the nth global-memory allocation from now fails (0 turns it off).
-    void (*failGlobalAllocation)(int32_t nth);
+    // Test aid: the nth allocation from now fails, global-memory blocks and the framework's own
+    // allocations counted together (0 turns it off).
+    void (*failAllocation)(int32_t nth);
 };
 
 // This module's table (what the exported accessor answers).

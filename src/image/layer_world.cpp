@@ -6,13 +6,13 @@
 
 LayerWorld::LayerWorld(EffectBase* owner, int16_t paramIndex, int16_t height, int16_t width) : effect(owner)
 {
-    MakeTQXWorld(paramIndex, height, width);
+    status = MakeTQXWorld(paramIndex, height, width);
 }
 
 LayerWorld::LayerWorld(EffectBase* owner, HostWorld* buffer, int copy) : effect(owner)
 {
     makePrivateCopy = copy == 1 ? 1 : 0;
-    WrapHostWorld(buffer);
+    status = WrapHostWorld(buffer);
 }
 
 LayerWorld::~LayerWorld()

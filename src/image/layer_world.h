@@ -24,9 +24,11 @@ class LayerWorld : public CObject
 {
   public:
     // Checks layer parameter paramIndex out at the current time and shows it at height x width
-    // (0 = the layer's own). The result is not kept: test checkedOut and the view.
+    // (0 = the layer's own). Its result is kept in status; a layer's users test checkedOut and the
+    // view.
     LayerWorld(EffectBase* owner, int16_t paramIndex, int16_t height, int16_t width);
     // Views a buffer the host handed over; copy 1 views a private copy made by the host instead.
+    // Its result is kept in status: a buffer that cannot be viewed fails the render.
     LayerWorld(EffectBase* owner, HostWorld* buffer, int copy);
     // Checks the parameter back in after any successful checkout, disposes of the private buffer
     // and frees the view.
@@ -49,6 +51,8 @@ class LayerWorld : public CObject
     EffectBase* effect = nullptr;
     // 1 after every successful checkout, also one without pixels: the destructor checks in then.
     uint8_t mustCheckIn = 0;
+    // What the constructor's MakeTQXWorld or WrapHostWorld answered.
+    int32_t status = 0;
 
   private:
     // Views a host world (negative row bytes = rows stored bottom-up), refusing one too large.

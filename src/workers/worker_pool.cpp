@@ -18,40 +18,51 @@ Mailbox::~Mailbox()
 
 int16_t Mailbox::Post(int32_t code, void* data)
 {
-    listMutex_.Lock();
     Node* node = nullptr;
     try {
         node = new Node;
     } catch (const CMemoryException&) {
-        listMutex_.Unlock();
         return -108;
     }
     node->code = code;
     node->data = data;
+    PostNode(node);
+    return 0;
+}
+
+void Mailbox::PostNode(Node* node)
+{
+    listMutex_.Lock();
     node->next = head_;
     head_ = node;
     wakeUp_.SetEvent();  // still under the list mutex
     listMutex_.Unlock();
-    return 0;
 }
 
 int16_t Mailbox::Get(int32_t* code, void** data)
+{
+    Node* node = TakeNode();
+    if (code)
+        *code = node->code;
+    if (data)
+        *data = node->data;
+    delete node;
+    return 0;
+}
+
+Mailbox::Node* Mailbox::TakeNode()
 {
     readerMutex_.Lock();
     wakeUp_.Lock();  // the automatic reset consumes the signal
     listMutex_.Lock();
     Node* node = head_;
-    if (code)
-        *code = node->code;
-    if (data)
-        *data = node->data;
     head_ = node->next;
-    delete node;
+    node->next = nullptr;
     if (head_)
         wakeUp_.SetEvent();  // renewed while nodes remain, so the next reader finds one
     listMutex_.Unlock();
     readerMutex_.Unlock();
-    return 0;
+    return node;
 }
 
 int Mailbox::Count()
@@ -67,15 +78,17 @@ int Mailbox::Count()
 namespace {
 
 // The worker loop: take a message, run a job, answer JobDone whatever the code; leave after Quit.
+// The message's own node carries the answer, so every message taken is answered without memory.
 void WorkerLoop(WorkerPool& pool)
 {
     for (;;) {
-        int32_t code = 0;
-        void* data = nullptr;
-        pool.JobMailbox().Get(&code, &data);
-        if (code == kPoolRunJob && data)
-            static_cast<PoolJob*>(data)->Execute();
-        pool.ReplyMailbox().Post(kPoolJobDone, nullptr);
+        Mailbox::Node* message = pool.JobMailbox().TakeNode();
+        const int32_t code = message->code;
+        if (code == kPoolRunJob && message->data)
+            static_cast<PoolJob*>(message->data)->Execute();
+        message->code = kPoolJobDone;
+        message->data = nullptr;
+        pool.ReplyMailbox().PostNode(message);
         if (code == kPoolQuit)
             return;
     }
@@ -100,6 +113,7 @@ WorkerSlot::~WorkerSlot()
 {
     Release();
     thread.reset();  // joins
+    delete quit;     // a slot whose thread never started kept its Quit
 }
 
 int16_t WorkerSlot::Release()
@@ -108,7 +122,11 @@ int16_t WorkerSlot::Release()
         return 0;
     // Any worker may take this Quit, not necessarily this slot's thread, so the thread is joined
     // only once every slot is released (the pool's destructor): by then every worker has left.
-    pool->JobMailbox().Post(kPoolQuit, nullptr);
+    // The Quit was made with the slot, so it is always queued, and its worker always answers.
+    quit->code = kPoolQuit;
+    quit->data = nullptr;
+    pool->JobMailbox().PostNode(quit);
+    quit = nullptr;
     pool->ReplyMailbox().Get(nullptr, nullptr);
     pool = nullptr;
     return 0;
@@ -121,13 +139,17 @@ WorkerPool::WorkerPool()
         threadCount_ = 1;
     slots_ = new WorkerSlot[threadCount_];  // may raise CMemoryException; the mailboxes go with it
     // A slot is kept only for a thread that started, so every Release finds a worker to answer it.
+    // Its Quit is made before the thread starts: a thread is never started that could not be
+    // stopped.
     try {
         for (int32_t i = 0; i < threadCount_; ++i) {
-            std::unique_ptr<CWinThread> thread = CWinThread::Begin(&WorkerThreadProc, this);
-            if (!thread)
+            WorkerSlot& slot = slots_[slotCount_];
+            if (!slot.quit)
+                slot.quit = new Mailbox::Node;  // kept for the next start when this one fails
+            slot.thread = CWinThread::Begin(&WorkerThreadProc, this);
+            if (!slot.thread)
                 continue;
-            slots_[slotCount_].pool = this;
-            slots_[slotCount_].thread = std::move(thread);
+            slot.pool = this;
             ++slotCount_;
         }
     } catch (...) {

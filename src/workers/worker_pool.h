@@ -31,6 +31,13 @@ public:
 // of threads may post; readers are admitted one at a time to the wait.
 class Mailbox : public CObject {
 public:
+    // One message. A node made beforehand can be posted when no memory is left.
+    struct Node : CObject {
+        int32_t code = 0;
+        void* data = nullptr;
+        Node* next = nullptr;
+    };
+
     Mailbox();
     // Frees the nodes still held; their data is not touched.
     ~Mailbox();
@@ -43,15 +50,15 @@ public:
     // pointers that are not null; 0.
     int16_t Get(int32_t* code, void** data);
 
+    // Post and Get over nodes the caller owns outside the mailbox: PostNode takes the node over and
+    // cannot fail; TakeNode blocks like Get and hands the newest node to the caller.
+    void PostNode(Node* node);
+    Node* TakeNode();
+
     // Messages held now (for tests).
     int Count();
 
 private:
-    struct Node : CObject {
-        int32_t code;
-        void* data;
-        Node* next;
-    };
     CEvent wakeUp_;
     CMutex listMutex_;
     CMutex readerMutex_;
@@ -62,7 +69,8 @@ class WorkerPool;
 
 // Stands for one worker thread that started. Releasing it stops one worker (whichever takes the
 // Quit); the slot's thread is joined when the slot is destroyed, after the pool has released every
-// slot.
+// slot. The Quit message is made with the slot, before its thread starts, so that the worker can
+// always be told to quit, also when no memory is left by then.
 class WorkerSlot : public CObject {
 public:
     WorkerSlot() = default;
@@ -70,11 +78,12 @@ public:
     WorkerSlot(const WorkerSlot&) = delete;
     WorkerSlot& operator=(const WorkerSlot&) = delete;
 
-    // Posts Quit, takes one reply, forgets the pool; 0. Nothing when already released.
+    // Posts the slot's Quit, takes one reply, forgets the pool; 0. Nothing when already released.
     int16_t Release();
 
     WorkerPool* pool = nullptr;
     std::unique_ptr<CWinThread> thread;
+    Mailbox::Node* quit = nullptr;  // owned until Release posts it
 };
 
 class WorkerPool : public CObject {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bitmap_resources.h"
-#include "fxhost/programs_under_test.h"
+#include "fxhost/fxhost_program.h"
 #include "png_io.h"
 
 namespace {
@@ -28,16 +28,6 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 std::vector<std::string> FilesIn(const std::string& dir)
 {
@@ -53,35 +43,8 @@ std::vector<std::string> FilesIn(const std::string& dir)
 
 extern "C" char** environ;
 
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-class FxhostTest : public ::testing::Test {
+class FxhostTest : public FxhostProgramTest {
 protected:
-    void SetUp() override
-    {
-        if (!FindProgramsUnderTest(&fxhost_, &module_))
-            GTEST_SKIP() << kProgramsUnderTestMissing;
-        dir_ = ::testing::TempDir() + "fxhost_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("rm -rf " + Quote(dir_) + " && mkdir -p " + Quote(dir_)).c_str());
-        settings_ = dir_ + "/settings";
-    }
-    void TearDown() override
-    {
-        if (!dir_.empty())
-            std::system(("rm -rf " + Quote(dir_)).c_str());
-    }
-
     RunResult Run(const std::vector<std::string>& args)
     {
         std::string command = "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
@@ -97,8 +60,6 @@ protected:
         result.err = ReadFile(errPath);
         return result;
     }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
     // The command line of a run under a terminal (script's pseudo-terminal): standard error and
     // output both go to it and from it to the returned text.
@@ -162,15 +123,6 @@ protected:
                                                  static_cast<uint8_t>(10 * x + 7 * y)));
         return image;
     }
-
-    std::string WritePicture(const std::string& name, const HostImage& image)
-    {
-        std::string error;
-        EXPECT_TRUE(WritePng(Path(name), image, &error)) << error;
-        return Path(name);
-    }
-
-    std::string fxhost_, module_, dir_, settings_;
 };
 
 TEST_F(FxhostTest, AboutPrintsTheAboutText)
@@ -194,7 +146,8 @@ TEST_F(FxhostTest, InfoShowsVersionFlagsPropertyListAndOptions)
 
 TEST_F(FxhostTest, GlobalDataWithoutMemoryShowsTheModulesMessage)
 {
-    const RunResult r = Run({"--fail-alloc", "1", "info"});
+    // Counted over every allocation: the effect object, the handle record, then the block itself.
+    const RunResult r = Run({"--fail-alloc", "3", "info"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Memory Allocation Failure!"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("options: no global data"), std::string::npos) << r.out;

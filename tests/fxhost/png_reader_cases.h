@@ -129,10 +129,12 @@ inline std::vector<PngRefusedCase> PngRefusedCases()
     using png_bytes::Header;
     const std::string row = png_bytes::Scanlines({{0, 0, 0, 0}}, 8);
     std::vector<PngRefusedCase> cases;
-    // A few bytes declaring 32767 x 32767 (4 GB of pixels): refused on the width alone.
+    // A few bytes declaring 32767 x 32767 (4 GB of pixels): no file this small can hold the rows.
     cases.push_back({"32767 x 32767", File(Header{32767, 32767, 8, 6}, row),
-                     "picture size 32767 x 32767 is not supported"});
-    cases.push_back({"8192 wide", File(Header{8192, 1, 8, 6}, row), "picture size 8192 x 1 is not supported"});
+                     "the file is too small for a picture of 32767 x 32767"});
+    cases.push_back({"8191 x 32767 grey", File(Header{8191, 32767, 8, 0}, row),
+                     "the file is too small for a picture of 8191 x 32767"});
+    cases.push_back({"32768 wide", File(Header{32768, 1, 8, 6}, row), "picture size 32768 x 1 is not supported"});
     cases.push_back({"32768 rows", File(Header{1, 32768, 8, 6}, row), "picture size 1 x 32768 is not supported"});
     // A chunk declaring 2^31 - 1 bytes in a 44-byte file.
     cases.push_back({"chunk longer than the file",

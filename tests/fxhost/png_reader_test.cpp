@@ -78,6 +78,34 @@ TEST(PngReader, RefusedFilesGiveTheReasonAndNoPicture)
         }
 }
 
+// The size bound only refuses what no file could hold: a 4096 x 4096 one-bit picture of zeros deflates
+// about a thousand to one at the best level and still reads.
+TEST(PngReader, AHighlyCompressedLargePictureIsRead)
+{
+    const uint32_t side = 4096;
+    const std::string row = std::string(1, '\0') + std::string(side / 8, '\0');
+    std::string scanlines;
+    for (uint32_t y = 0; y < side; ++y)
+        scanlines += row;
+    uLongf size = compressBound(static_cast<uLong>(scanlines.size()));
+    std::string z(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(scanlines.data()),
+              static_cast<uLong>(scanlines.size()), 9);
+    z.resize(size);
+    const std::string file = png_bytes::kSignature + png_bytes::HeaderChunk(png_bytes::Header{side, side, 1, 0}) +
+                             png_bytes::Chunk("IDAT", z) + png_bytes::Chunk("IEND", "");
+    ASSERT_GT(scanlines.size(), 500 * file.size());
+    for (const Reader& reader : kReaders) {
+        SCOPED_TRACE(reader.name);
+        HostImage image;
+        std::string error;
+        bool reduced = false;
+        ASSERT_TRUE(reader.read(file, &image, &error, &reduced)) << error;
+        EXPECT_EQ(image.width, static_cast<int32_t>(side));
+        EXPECT_EQ(image.At(4095, 4095), ArgbPixel(255, 0, 0, 0));
+    }
+}
+
 TEST(PngReader, EveryCutOrDamagedByteOfAFileIsRefusedOrRead)
 {
     for (const Reader& reader : kReaders) {

@@ -175,6 +175,20 @@ TEST_F(EffectBaseTest, EffectThatCannotBeMadeFailsWithOutOfMemory)
     EXPECT_EQ(host_.DisplayedMessage(), "Memory Allocation Failure!");
 }
 
+TEST_F(EffectBaseTest, SetdownWithoutMemoryForTheEffectStillDisposesOfTheGlobalData)
+{
+    const int blocks = FxGlobalLiveBlocks();
+    const int objects = FxAllocLiveBlocks();
+    ASSERT_EQ(host_.Call(HostCommand::GlobalSetup), 0);
+    ASSERT_NE(host_.globalData, nullptr);
+    FxAllocFailNth(1);  // the effect object
+    EXPECT_EQ(host_.Call(HostCommand::GlobalSetdown), -108);
+    EXPECT_EQ(host_.DisplayedMessage(), "Memory Allocation Failure!");
+    EXPECT_EQ(host_.globalData, nullptr);
+    EXPECT_EQ(FxGlobalLiveBlocks(), blocks);
+    EXPECT_EQ(FxAllocLiveBlocks(), objects);
+}
+
 TEST_F(EffectBaseTest, ParamsSetupAddsEveryParameterAndRegistersTheCustomUiOnce)
 {
     ASSERT_EQ(host_.Call(HostCommand::GlobalSetup), 0);

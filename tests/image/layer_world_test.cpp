@@ -283,6 +283,7 @@ TEST_F(LayerWorldTest, LayerBeyondSixteenBitRowStepsIsRefusedWithAMessage)
         h.SetLayer(c.width, c.height, c.rowbytes);
         {
             LayerWorld layer(&e, 20, 0, 0);
+            EXPECT_EQ(layer.status, kLayerErrBadLayer) << "the refusal is kept for the render";
             EXPECT_EQ(layer.world.pixels, nullptr);
             EXPECT_EQ(layer.checkedOut, 1);
             EXPECT_EQ(h.Message(), kLayerTooLargeMessage);
@@ -293,6 +294,7 @@ TEST_F(LayerWorldTest, LayerBeyondSixteenBitRowStepsIsRefusedWithAMessage)
     // Asked for at a size that fits, the same wide layer reaches the render through the host's copy.
     host.SetLayer(8192, 2);
     LayerWorld layer(&effect, 20, 2, 16);
+    EXPECT_EQ(layer.status, 0);
     EXPECT_NE(layer.world.pixels, nullptr);
     EXPECT_EQ(layer.world.width, 16);
 }
@@ -312,6 +314,7 @@ TEST_F(LayerWorldTest, HostBufferWrappedInPlaceWritesTheHostsPixels)
     EXPECT_EQ(host.checkins, 0);  // nothing was checked out
     HostWorld empty{};
     LayerWorld none(&effect, &empty, 0);
+    EXPECT_EQ(none.status, kLayerErrBadLayer);
     EXPECT_EQ(none.world.pixels, nullptr);
     EXPECT_EQ(none.WrapHostWorld(&empty), kLayerErrBadLayer);
 }

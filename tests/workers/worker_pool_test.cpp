@@ -1,12 +1,15 @@
 #include "workers/worker_pool.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/watchdog.h"
 
 namespace {
 
@@ -168,6 +171,7 @@ TEST_F(Pool, ThreadsThatFailToStartGetNoSlotAndTheRestStop)
     SetProcessorCountForTesting(4);
     FxThreadFailNthStart(2);
     const int live = FxThreadsLive();
+    const int blocks = FxAllocLiveBlocks();
     {
         WorkerPool pool;
         EXPECT_EQ(pool.ThreadCount(), 4);
@@ -180,6 +184,72 @@ TEST_F(Pool, ThreadsThatFailToStartGetNoSlotAndTheRestStop)
         EXPECT_EQ(count.load(), 1);
     }  // would wait forever for a fourth worker if a slot stood for the failed thread
     EXPECT_EQ(FxThreadsLive(), live);
+    EXPECT_EQ(FxAllocLiveBlocks(), blocks) << "the Quit made for the failed start is freed too";
+}
+
+constexpr std::chrono::seconds kHangLimit{30};
+
+// Without any memory left at the end, the pool still stops every worker: each Quit was made with
+// its slot, and every answer travels in the node of the message it answers.
+TEST_F(Pool, StopsEveryWorkerWhenNoMemoryIsLeft)
+{
+    for (const int processors : {1, 2, 4}) {
+        SCOPED_TRACE(processors);
+        SetProcessorCountForTesting(processors);
+        const int live = FxThreadsLive();
+        const int blocks = FxAllocLiveBlocks();
+        {
+            Watchdog watchdog("destroying a pool without memory", kHangLimit);
+            WorkerPool* pool = new WorkerPool;
+            FxAllocFailAll(true);
+            delete pool;
+            FxAllocFailAll(false);
+        }
+        EXPECT_EQ(FxThreadsLive(), live);
+        EXPECT_EQ(FxAllocLiveBlocks(), blocks);
+    }
+}
+
+TEST_F(Pool, AJobThatEndsWhenNoMemoryIsLeftIsStillAnswered)
+{
+    SetProcessorCountForTesting(2);
+    WorkerPool pool;
+    Gate gate;
+    BlockingJob blocker;
+    blocker.gate = &gate;
+    ASSERT_EQ(pool.PostJob(&blocker), 0);
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return gate.entered; });
+    }
+    FxAllocFailAll(true);
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    {
+        Watchdog watchdog("the reply of a job that ended without memory", kHangLimit);
+        EXPECT_EQ(pool.WaitReplies(1), 0);
+    }
+    FxAllocFailAll(false);
+}
+
+TEST_F(Pool, NoThreadStartsWithoutItsQuitAndTheStartedOnesStop)
+{
+    SetProcessorCountForTesting(4);
+    const int live = FxThreadsLive();
+    const int started = FxThreadsStarted();
+    const int blocks = FxAllocLiveBlocks();
+    FxAllocFailNth(4);  // the pool object, its slot array, the first slot's Quit, then the second's
+    {
+        Watchdog watchdog("a pool that ran out of memory while it started", kHangLimit);
+        EXPECT_THROW(new WorkerPool, CMemoryException);
+    }
+    FxAllocResetFailures();
+    EXPECT_EQ(FxThreadsStarted(), started + 1);
+    EXPECT_EQ(FxThreadsLive(), live);
+    EXPECT_EQ(FxAllocLiveBlocks(), blocks);
 }
 
 TEST_F(Pool, APoolWithoutWorkersQueuesNothing)
@@ -278,6 +348,25 @@ TEST(MailboxQueue, PostWithoutMemoryAnswersMinus108AndChangesNothing)
     int32_t code = 0;
     box.Get(&code, nullptr);
     EXPECT_EQ(code, 1);
+}
+
+TEST(MailboxQueue, ANodeMadeBeforehandIsPostedAndTakenWithoutMemory)
+{
+    Mailbox box;
+    int data = 5;
+    box.Post(1, nullptr);
+    auto* node = new Mailbox::Node;
+    node->code = kPoolQuit;
+    node->data = &data;
+    FxAllocFailAll(true);
+    box.PostNode(node);
+    Mailbox::Node* taken = box.TakeNode();
+    FxAllocFailAll(false);
+    EXPECT_EQ(taken, node) << "the newest";
+    EXPECT_EQ(taken->code, kPoolQuit);
+    EXPECT_EQ(taken->data, &data);
+    EXPECT_EQ(box.Count(), 1);
+    delete taken;
 }
 
 TEST(MailboxQueue, ManyPostersAndReadersLoseNothing)

@@ -54,7 +54,7 @@ const char kMainHelp[] =
     "global options:\n"
     "  --module PATH    module file (default: the one the build made)\n"
     "  --host-id CODE   the host application's four-character id (default FXTC)\n"
-    "  --fail-alloc N   testing aid: the module's Nth memory-block allocation fails\n"
+    "  --fail-alloc N   testing aid: the module's Nth allocation fails (memory blocks and its own)\n"
     "\n"
     "Run 'fxhost COMMAND --help' for a command's options.\n";
 
@@ -903,11 +903,11 @@ int RunFxhost(int argc, char** argv, std::ostream& out, std::ostream& err)
                 err << "fxhost: the module takes no --fail-alloc\n";
                 return kExitUsage;
             }
-            host.system->failGlobalAllocation(failAlloc);
+            host.system->failAllocation(failAlloc);
         }
         const int status = c.run(host, args, out, err);
         if (host.system != nullptr)
-            host.system->failGlobalAllocation(0);
+            host.system->failAllocation(0);
         return status;
     }
     err << "fxhost: unknown command \"" << command << "\"\n" << kMainHelp;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <zlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,11 +59,12 @@ void PNGCBAPI ReadFromFile(png_structp png, png_bytep out, size_t count)
 }
 
 // The header, and the conversions to 8-bit alpha, red, green, blue in the order of ArgbPixel.
-bool ReadHeader(png_structp png, png_infop info, int* passes, bool* reduced)
+bool ReadHeader(png_structp png, png_infop info, int* passes, bool* reduced, uint32_t* bitsPerPixel)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
+    *bitsPerPixel = static_cast<uint32_t>(png_get_bit_depth(png, info)) * png_get_channels(png, info);
     const png_byte colour = png_get_color_type(png, info);
     *reduced = png_get_bit_depth(png, info) == 16;
     png_set_expand(png);  // palette to colour, grey below 8 bits to 8, transparent colour to alpha
@@ -91,7 +93,7 @@ bool ReadRows(png_structp png, ArgbPixel* pixels, uint32_t width, uint32_t heigh
 
 // Reads from the source that `attach` gives libpng (a file or a block of memory).
 template <typename Attach>
-bool ReadPngFrom(Attach attach, const std::string& name, HostImage* image, std::string* reason,
+bool ReadPngFrom(Attach attach, uint64_t fileBytes, const std::string& name, HostImage* image, std::string* reason,
                  std::string* note)
 {
     *image = HostImage();
@@ -109,12 +111,13 @@ bool ReadPngFrom(Attach attach, const std::string& name, HostImage* image, std::
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     int passes = 1;
     bool reduced = false;
-    bool ok = ReadHeader(png, info, &passes, &reduced);
+    uint32_t bitsPerPixel = 0;
+    bool ok = ReadHeader(png, info, &passes, &reduced, &bitsPerPixel);
     uint32_t width = 0, height = 0;
     if (ok) {
         width = png_get_image_width(png, info);
         height = png_get_image_height(png, info);
-        *reason = PictureSizeProblem(width, height);
+        *reason = PictureSizeProblem(width, height, bitsPerPixel, fileBytes);
         if (!reason->empty()) {
             png_destroy_read_struct(&png, &info, nullptr);
             return false;
@@ -169,9 +172,11 @@ bool ReadPng(const std::string& path, HostImage* image, std::string* error, std:
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat status {};
+    const uint64_t fileBytes = ::fstat(::fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
     std::string reason;
     const bool ok = ReadPngFrom(
-        [file](png_structp png) { png_set_read_fn(png, file, ReadFromFile); }, path, image, &reason,
+        [file](png_structp png) { png_set_read_fn(png, file, ReadFromFile); }, fileBytes, path, image, &reason,
         note);
     std::fclose(file);
     if (!ok)
@@ -183,7 +188,7 @@ bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::stri
 {
     MemorySource source{data, size, 0};
     return ReadPngFrom(
-        [&source](png_structp png) { png_set_read_fn(png, &source, ReadFromMemory); }, "the picture", image,
+        [&source](png_structp png) { png_set_read_fn(png, &source, ReadFromMemory); }, size, "the picture", image,
         error, note);
 }
 

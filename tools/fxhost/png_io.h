@@ -19,10 +19,12 @@ struct HostImage {
     }
 };
 
-// The largest picture the module can take as a frame; larger ones are refused before any pixel
-// memory is set aside.
-inline constexpr uint32_t kMaxPictureWidth = 8191;
-inline constexpr uint32_t kMaxPictureHeight = 32767;
+// The largest picture a host world can describe (its sides are 16-bit); the module itself refuses
+// frames wider than 8191 pixels with its own message.
+inline constexpr uint32_t kMaxPictureSide = 32767;
+// Deflate compresses at most 1032 to 1, so a file of n bytes holds at most about 1032 n bytes of
+// rows: a header declaring more is refused before any pixel memory is set aside.
+inline constexpr uint64_t kMaxInflateRatio = 1032;
 
 // Reads any PNG, interlaced or not: grey, palette and alpha-less pictures are converted to 8-bit
 // with alpha, and 16-bit samples are scaled to 8 bits (v x 255 / 65535, rounded), in which case
@@ -38,13 +40,17 @@ bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::stri
 // into place, so a failure leaves no partial file. False with a message on failure.
 bool WritePng(const std::string& path, const HostImage& image, std::string* error);
 
-// Why a picture of the size a file declares is refused, or "" when the size is fine.
-inline std::string PictureSizeProblem(uint32_t width, uint32_t height)
+// Why a picture of the size a file of fileBytes declares is refused, or "" when the size is fine.
+// bitsPerPixel is the file's own sample depth times its channels.
+inline std::string PictureSizeProblem(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint64_t fileBytes)
 {
-    if (width != 0 && height != 0 && width <= kMaxPictureWidth && height <= kMaxPictureHeight)
-        return "";
-    return "picture size " + std::to_string(width) + " x " + std::to_string(height) +
-           " is not supported (1 to 8191 pixels wide, 1 to 32767 rows)";
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+        return "picture size " + size + " is not supported (1 to 32767 pixels each way)";
+    const uint64_t rowBytes = 1 + (uint64_t{width} * bitsPerPixel + 7) / 8;
+    if (rowBytes * height > kMaxInflateRatio * fileBytes + 65536)
+        return "the file is too small for a picture of " + size;
+    return "";
 }
 
 // The note the readers give for a picture with 16-bit samples.

@@ -250,7 +250,7 @@ int32_t LiveDrawingObjects()
 }
 
 // The module's memory lives behind the system's allocator, which the host cannot make fail.
-void FailGlobalAllocation(int32_t nth)
+void FailAllocation(int32_t nth)
 {
     if (nth != 0)
         std::fprintf(stderr, "fxhost: injected allocation failures are not available with the Windows module\n");
@@ -269,7 +269,7 @@ FxPortableSystem MakeHostSystem()
     table.releaseWindowDc = ReleaseSurfaceDc;
     table.readSurfaceWindow = ReadSurfaceWindow;
     table.liveDrawingObjects = LiveDrawingObjects;
-    table.failGlobalAllocation = FailGlobalAllocation;
+    table.failAllocation = FailAllocation;
     return table;
 }
 

@@ -241,7 +241,7 @@ bool Fail(const char* why, std::string* reason)
 }
 
 // The header's fields, refused when PNG does not define them or the module cannot take the size.
-bool ReadHeader(const uint8_t* data, uint32_t length, Format* f, std::string* reason)
+bool ReadHeader(const uint8_t* data, uint32_t length, uint64_t fileBytes, Format* f, std::string* reason)
 {
     if (length != 13)
         return Fail("the header is damaged", reason);
@@ -260,7 +260,7 @@ bool ReadHeader(const uint8_t* data, uint32_t length, Format* f, std::string* re
         return Fail("unknown colour type or bit depth", reason);
     if (data[10] != 0 || data[11] != 0 || data[12] > 1)
         return Fail("unknown compression, filter or interlace method", reason);
-    *reason = PictureSizeProblem(f->width, f->height);
+    *reason = PictureSizeProblem(f->width, f->height, static_cast<uint32_t>(f->depth * f->channels), fileBytes);
     return reason->empty();
 }
 
@@ -305,7 +305,7 @@ bool Decode(const uint8_t* data, size_t size, HostImage* image, std::string* rea
         if (first != isHeader)
             return finish(Fail("the header is missing or repeated", reason));
         if (isHeader) {
-            if (!ReadHeader(body, length, &f, reason))
+            if (!ReadHeader(body, length, size, &f, reason))
                 return finish(false);
             *reduced = f.depth == 16;
         } else if (std::memcmp(type, "PLTE", 4) == 0) {

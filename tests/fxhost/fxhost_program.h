@@ -1,0 +1,67 @@
+#pragma once
+// fxhost run as a program by the tests: FXHOST and FX_MODULE (set by ctest) name the programs under
+// test, and each test gets a folder of its own with a private settings file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fxhost/programs_under_test.h"
+#include "png_io.h"
+
+// text in single quotes for the shell.
+inline std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class FxhostProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FindProgramsUnderTest(&fxhost_, &module_))
+            GTEST_SKIP() << kProgramsUnderTestMissing;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = ::testing::TempDir() + "fxhost_" + std::to_string(getpid()) + "_" + test->test_suite_name() + "_" +
+               test->name();
+        std::system(("rm -rf " + Quote(dir_) + " && mkdir -p " + Quote(dir_)).c_str());
+        settings_ = dir_ + "/settings";
+    }
+    void TearDown() override
+    {
+        if (!dir_.empty())
+            std::system(("rm -rf " + Quote(dir_)).c_str());
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string WritePicture(const std::string& name, const HostImage& image)
+    {
+        std::string error;
+        EXPECT_TRUE(WritePng(Path(name), image, &error)) << error;
+        return Path(name);
+    }
+
+    std::string fxhost_, module_, dir_, settings_;
+};
