@@ -1,0 +1,29 @@
+// Fuzzes both PNG readers (libpng's and the zlib codec of the Windows host) on the same bytes: each
+// reads a picture or refuses the file with a reason, and where both read one they agree.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "png_io.h"
+#include "win32/png_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    HostImage viaLibpng;
+    std::string error;
+    const bool libpngRead = ReadPngMemory(data, size, &viaLibpng, &error);
+    if (!libpngRead && error.empty())
+        std::abort();
+    HostImage viaCodec;
+    std::string reason;
+    bool reduced = false;
+    const bool codecRead = png_codec::Decode(data, size, &viaCodec, &reason, &reduced);
+    if (!codecRead && reason.empty())
+        std::abort();
+    if (libpngRead && codecRead &&
+        (viaLibpng.width != viaCodec.width || viaLibpng.height != viaCodec.height ||
+         viaLibpng.pixels != viaCodec.pixels))
+        std::abort();
+    return 0;
+}
