@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -230,7 +232,9 @@ TEST_F(FxhostTest, ParamsListsAllThirtyFourWithRangesAndItems)
 {
     const RunResult r = Run({"params"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("num_params: 34"), std::string::npos);
+    EXPECT_NE(r.out.find("33 parameters"), std::string::npos) << "the 34 of the host's list less its own input layer";
+    EXPECT_EQ(r.out.find("\n34  "), std::string::npos);
+    EXPECT_NE(r.out.find("\n33  View Selectrix"), std::string::npos);
     EXPECT_NE(r.out.find("4  Falloff Distance  [slider]  valid 0..100  slider 0..100  default 100"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("3  Direction  [angle]  default 90 degrees"), std::string::npos);
@@ -248,7 +252,10 @@ TEST_F(FxhostTest, MaskGroupFoldsOnlyInTheFoldingHost)
 {
     const RunResult folding = Run({"params"});
     EXPECT_NE(folding.out.find("23  Region of Interest  [popup]  default 1 (Inside Rectangle)"), std::string::npos);
-    EXPECT_NE(folding.out.find("flags 0x20\n24  Region Top-Left"), std::string::npos) << folding.out;
+    const size_t top = folding.out.find("\n24  Region Top-Left");
+    ASSERT_NE(top, std::string::npos) << folding.out;
+    EXPECT_NE(folding.out.substr(top, folding.out.find('\n', top + 1) - top).find("flags 0x20"), std::string::npos)
+        << folding.out;
     const RunResult other = Run({"--host-id", "ABCD", "params"});
     EXPECT_NE(other.out.find("1  Talmo Shimmerbar  [banner]  ui 0 x 0  flags 0x20"), std::string::npos) << other.out;
     EXPECT_EQ(other.out.find("Region Top-Left  [point]  default 0%, 0%  flags 0x20"), std::string::npos);
@@ -284,10 +291,28 @@ TEST_F(FxhostTest, RenderDownSampledGivesTheSmallerFrame)
     ASSERT_TRUE(ReadPng(Path("out.png"), &out, &error)) << error;
     ASSERT_EQ(out.width, 2) << "5 / 2 truncated";
     ASSERT_EQ(out.height, 2);
-    // The host hands the layer over at every second pixel.
-    for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < 2; ++x)
-            EXPECT_EQ(out.At(x, y), picture.At(2 * x, 2 * y)) << x << "," << y;
+    // The host averages the picture down: output pixel (x, y) covers the source area from 2.5 x to
+    // 2.5 x + 2.5 across and from 2 y to 2 y + 2 down, colours weighted by alpha, rounded.
+    for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < 2; ++x) {
+            double weight = 0, alpha = 0, red = 0, green = 0, blue = 0;
+            for (int32_t sy = 2 * y; sy < 2 * y + 2; ++sy) {
+                for (int32_t sx = 0; sx < 5; ++sx) {
+                    const double w = std::max(0.0, std::min(sx + 1.0, 2.5 * x + 2.5) - std::max(double(sx), 2.5 * x));
+                    const ArgbPixel& p = picture.At(sx, sy);
+                    weight += w;
+                    alpha += w * p.alpha;
+                    red += w * p.alpha * p.red;
+                    green += w * p.alpha * p.green;
+                    blue += w * p.alpha * p.blue;
+                }
+            }
+            const auto round = [](double v) { return static_cast<uint8_t>(std::floor(v + 0.5)); };
+            EXPECT_EQ(out.At(x, y), ArgbPixel(round(alpha / weight), round(red / alpha), round(green / alpha),
+                                              round(blue / alpha)))
+                << x << "," << y;
+        }
+    }
 }
 
 struct BadUsage {
@@ -513,7 +538,8 @@ TEST_F(FxhostTest, ProgressLineOnlyOnATerminalAndNotWithQuiet)
     const RunResult silent = RunOnTerminal(quiet);
     ASSERT_EQ(silent.status, 0) << silent.out;
     EXPECT_EQ(silent.out.find("frames done"), std::string::npos) << silent.out;
-    EXPECT_NE(silent.out.find("p2.png (5 x 4, time 2/30 s)"), std::string::npos) << silent.out;
+    EXPECT_EQ(silent.out.find("p2.png"), std::string::npos) << "nor a line per file: " << silent.out;
+    EXPECT_TRUE(FileExists(Path("p2.png")));
 
     const RunResult redirected = Run(args);
     ASSERT_EQ(redirected.status, 0);

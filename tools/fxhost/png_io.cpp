@@ -1,25 +1,14 @@
 #include "png_io.h"
 
 #include <png.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "replace_file.h"
 
 namespace {
 
 constexpr int32_t kMaxPngSide = 32767;
-
-// The temporary file being written, for RemovePngInProgress (a lock-free pointer a signal handler
-// may read); null between writes.
-std::atomic<const char*> g_tempInProgress{nullptr};
-
-struct TempInProgress {
-    explicit TempInProgress(const std::string& path) { g_tempInProgress.store(path.c_str()); }
-    ~TempInProgress() { g_tempInProgress.store(nullptr); }
-};
 
 }  // namespace
 
@@ -76,25 +65,22 @@ bool WritePng(const std::string& path, const HostImage& image, std::string* erro
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
 
-    const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    const TempInProgress inProgress(temp);
-    if (png_image_write_to_file(&png, temp.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
+    // Encoded in memory, then written beside the target and renamed into place.
+    // Room for the worst case, so the picture is encoded once.
+    std::vector<uint8_t> bytes(PNG_IMAGE_PNG_SIZE_MAX(png));
+    png_alloc_size_t size = bytes.size();
+    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, rgba.data(), 0, nullptr) == 0) {
         *error = "cannot write " + path + ": " + png.message;
         png_image_free(&png);
-        std::remove(temp.c_str());
         return false;
     }
     png_image_free(&png);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
+    std::string reason;
+    if (!FxReplaceFile(path, bytes.data(), size, &reason)) {
+        *error = "cannot write " + path + ": " + reason;
         return false;
     }
     return true;
 }
 
-void RemovePngInProgress()
-{
-    if (const char* temp = g_tempInProgress.load(); temp != nullptr)
-        unlink(temp);
-}
+void RemovePngInProgress() { FxRemoveReplacementInProgress(); }
