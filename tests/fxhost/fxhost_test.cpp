@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,9 +88,10 @@ protected:
             std::system(("rm -rf " + Quote(dir_)).c_str());
     }
 
-    RunResult Run(const std::vector<std::string>& args)
+    // shell: commands run before fxhost in the same shell ("ulimit -v 100000; ").
+    RunResult Run(const std::vector<std::string>& args, const std::string& shell = "")
     {
-        std::string command = "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
+        std::string command = shell + "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
                               Quote(module_);
         for (const std::string& a : args)
             command += " " + Quote(a);
@@ -139,7 +141,8 @@ protected:
         posix_spawnattr_init(&attributes);
         sigset_t defaults;
         sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            sigaddset(&defaults, signal);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         setenv("FX_SETTINGS_FILE", settings_.c_str(), 1);
@@ -717,6 +720,197 @@ TEST_F(FxhostTest, SampleGelCopiesAreBlurredAndTinted)
     const RunResult bad = Run({"sample", "--output", Path("x.png"), "--blur", "201"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--blur takes a radius of 0 to 200 pixels"), std::string::npos) << bad.err;
+}
+
+// Every stop signal, sent at different moments of a sequence (while a frame renders and while
+// the one before is written), stops the run as Ctrl-C does: exit 128 + the signal, the frames before
+// the one reported whole, nothing after it and no temporary file.
+TEST_F(FxhostTest, EveryStopSignalLeavesOnlyWholeFrames)
+{
+    const struct {
+        int signal;
+        int delayMs;
+    } cases[] = {{SIGTERM, 0}, {SIGHUP, 40}, {SIGQUIT, 80}, {SIGPIPE, 120}, {SIGINT, 160}, {SIGTERM, 200}};
+    for (const auto& c : cases) {
+        std::system(("rm -f " + Quote(dir_) + "/s_*").c_str());
+        const pid_t pid = Start({"render", "--frames", "0..23", "--output", Path("s_%04d.png"), "--set",
+                                 "Edge Intensity=300", "--set", "Edges from=Luma"});
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!FileExists(Path("s_0000.png")) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        ASSERT_TRUE(WIFEXITED(raw)) << "signal " << c.signal << " killed fxhost";
+        EXPECT_EQ(WEXITSTATUS(raw), 128 + c.signal);
+        const std::string err = ReadFile(Path("stderr"));
+        const size_t at = err.find("interrupted");
+        ASSERT_NE(at, std::string::npos) << err;
+        const int stopped = std::atoi(err.c_str() + err.find("frame ", at) + 6);
+        int frames = 0;
+        for (const std::string& name : FilesIn(dir_)) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "signal " << c.signal << " left " << name;
+            if (name.rfind("s_", 0) == 0) {
+                ++frames;
+                EXPECT_EQ(Read(name).width, 1280) << name << " is whole";
+            }
+        }
+        EXPECT_EQ(frames, stopped) << "signal " << c.signal << ": " << err;
+    }
+}
+
+TEST_F(FxhostTest, OutputsAreCheckedBeforeTheRenderAndWrittenThroughLinks)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(Path("folder.png").c_str(), 0755), 0);
+    const BadUsage refused[] = {
+        {{"render", "--input", in, "--output", Path("pipe.png")}, 1, "pipe.png: it is a named pipe"},
+        {{"render", "--input", in, "--output", Path("folder.png")}, 1, "folder.png: it is a folder"},
+        {{"render", "--input", in, "--output", Path("out.jpg")}, 2, "its name must end in .png, not"},
+        {{"sample", "--output", Path("sample")}, 2, "its name must end in .png"},
+        {{"render", "--input", "", "--output", Path("out.png")}, 2, "--input needs a file name"},
+        {{"render", "--frames", "", "--output", Path("f_%04d.png")}, 2, "--frames takes A..B"},
+        {{"render", "--frames=", "--output", Path("f_%04d.png")}, 2, "--frames takes A..B"},
+    };
+    for (const BadUsage& c : refused) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    struct stat info {};
+    ASSERT_EQ(lstat(Path("pipe.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe stays a pipe";
+    EXPECT_FALSE(FileExists(Path("f_%04d.png")));
+    EXPECT_FALSE(FileExists(Path("out.png"))) << "\"\" is no name for the sample";
+
+    // Through a link (relative, in another folder) the link's target is replaced.
+    ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real/target.png", Path("link.png").c_str()), 0);
+    RunResult r = Run({"render", "--input", in, "--output", Path("link.png"), "--set", "Intensity=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(lstat(Path("link.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    EXPECT_EQ(Read("real/target.png").pixels, Picture().pixels);
+    for (const std::string& name : FilesIn(Path("real")))
+        EXPECT_EQ(name, "target.png");
+
+    // The longest name the folder takes (255 bytes) is written although its temporary name is longer.
+    const std::string longName = std::string(251, 'n') + ".png";
+    r = Run({"render", "--input", in, "--output", Path(longName), "--set", "Intensity=0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(FileExists(Path(longName)));
+    for (const std::string& name : FilesIn(dir_))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(FxhostTest, RunningOutOfMemoryIsReportedNotACrash)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's memory does not fit an address-space limit";
+#endif
+    // A 4K picture with edges, a gel and a mask, under address-space limits that run out in fxhost
+    // (100 MB) and in the module (300 MB).
+    HostImage big;
+    big.width = 3840;
+    big.height = 2160;
+    big.pixels.resize(3840u * 2160u);
+    for (size_t i = 0; i < big.pixels.size(); ++i)
+        big.pixels[i] = ArgbPixel(255, static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i / 3840), 90);
+    const std::string in = WritePicture("big.png", big);
+    int outOfMemory = 0;
+    for (const int limitKb : {100000, 200000, 300000}) {
+        const RunResult r = Run({"render", "--input", in, "--output", Path("out.png"), "--layer",
+                                 "Gel/Matte Layer=" + in, "--layer", "Mask Layer=" + in, "--set", "Gel/Matte=Gel",
+                                 "--set", "Make Mask From=Luma", "--set", "Edge Intensity=300", "--set",
+                                 "Edges from=Luma"},
+                                "ulimit -v " + std::to_string(limitKb) + "; ");
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << limitKb << " KB: status " << r.status << ": " << r.err;
+        if (r.status == 1) {
+            EXPECT_TRUE(r.err.find("fxhost: out of memory\n") != std::string::npos ||
+                        r.err.find("Memory Allocation Failure") != std::string::npos)
+                << r.err;
+        }
+        outOfMemory += r.err.find("fxhost: out of memory") != std::string::npos ? 1 : 0;
+        for (const std::string& name : FilesIn(dir_))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+    EXPECT_GE(outOfMemory, 1) << "the smallest limit runs out in fxhost itself";
+}
+
+TEST_F(FxhostTest, OptionsThatCannotBeSavedAreReported)
+{
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* what;
+        std::string contents;  // the settings file ("" none)
+        bool folder;           // a folder where the file should be
+        std::string reason;
+    } cases[] = {
+        {"garbage", "this is not a settings file\n", false, "line 1 is not a key or a value"},
+        {"a truncated byte", "[HKEY_LOCAL_MACHINE\\Software\\X]\n\"888\"=hex:0\n", false,
+         "line 2 is not a key or a value"},
+        {"a folder", "", true, "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        std::system(("rm -rf " + Quote(settings_)).c_str());
+        if (c.folder)
+            mkdir(settings_.c_str(), 0755);
+        else
+            std::ofstream(settings_, std::ios::binary) << c.contents;
+        const RunResult r = Run({"options", "--multiprocessing", "off"});
+        EXPECT_EQ(r.status, 1) << c.what << ": " << r.out << r.err;
+        EXPECT_NE(r.err.find("could not save the options to " + settings_ + ": " + c.reason), std::string::npos)
+            << c.what << ": " << r.err;
+        if (!c.folder) {
+            EXPECT_EQ(ReadFile(settings_), c.contents) << "a file that is not the store's own is left alone";
+        }
+    }
+    if (!root) {  // permissions do not hold back the super-user
+        const std::string locked = Path("locked");
+        mkdir(locked.c_str(), 0555);
+        settings_ = locked + "/settings";
+        const RunResult r = Run({"options", "--mmx", "off"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("could not save the options to " + settings_ + ": Permission denied"),
+                  std::string::npos)
+            << r.err;
+    }
+    settings_.clear();  // with neither HOME nor XDG_CONFIG_HOME there is no place for the store
+    const RunResult nowhere = Run({"options", "--multiprocessing", "off"}, "unset HOME XDG_CONFIG_HOME; ");
+    EXPECT_EQ(nowhere.status, 1) << nowhere.err;
+    EXPECT_NE(nowhere.err.find("could not save the options: there is no settings location"), std::string::npos)
+        << nowhere.err;
+}
+
+TEST_F(FxhostTest, OptionsRunsAtOnceKeepBothChanges)
+{
+    for (int trial = 0; trial < 12; ++trial) {
+        std::system(("rm -f " + Quote(settings_)).c_str());
+        const std::string command = "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
+                                    Quote(module_);
+        const int raw = std::system((command + " options --multiprocessing off >/dev/null & " + command +
+                                     " options --mmx off >/dev/null & wait")
+                                        .c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        const RunResult r = Run({"info"});
+        ASSERT_NE(r.out.find("options: 0x0 (multiprocessing off, mmx off)"), std::string::npos)
+            << "trial " << trial << ": " << r.out;
+    }
+}
+
+TEST_F(FxhostTest, SettingsFileBehindALinkStaysALink)
+{
+    ASSERT_EQ(mkdir(Path("config").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("config/real-settings", settings_.c_str()), 0);
+    ASSERT_EQ(Run({"options", "--mmx", "off"}).status, 0);
+    struct stat info {};
+    ASSERT_EQ(lstat(settings_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_NE(ReadFile(Path("config/real-settings")).find("\"999\"=hex:00,00,00,00"), std::string::npos);
+    EXPECT_NE(Run({"info"}).out.find("options: 0x1 "), std::string::npos);
 }
 
 }  // namespace
