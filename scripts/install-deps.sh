@@ -3,7 +3,7 @@
 set -euo pipefail
 # --windows adds the cross compiler and Wine for the Windows module and its tests.
 need=(cmake ninja-build g++ g++-multilib googletest libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
-      libpng-dev:i386 zlib1g-dev:i386)
+      libpng-dev:i386 zlib1g-dev:i386 nlohmann-json3-dev)
 if [ "${1:-}" = "--windows" ]; then
   need+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb xauth python3)
 fi

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bitmap_resources.h"
 #include "png_io.h"
 
@@ -911,6 +913,171 @@ TEST_F(FxhostTest, SettingsFileBehindALinkStaysALink)
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_NE(ReadFile(Path("config/real-settings")).find("\"999\"=hex:00,00,00,00"), std::string::npos);
     EXPECT_NE(Run({"info"}).out.find("options: 0x1 "), std::string::npos);
+}
+
+TEST_F(FxhostTest, HelpSpeaksTheUsersWordsAndTheAdvancedHelpTheHosts)
+{
+    const RunResult main = Run({"--help"});
+    ASSERT_EQ(main.status, 0);
+    for (const std::string& top : {std::string("-h"), std::string("help")})
+        EXPECT_EQ(Run({top}).out, main.out) << top;
+    for (const char* word : {"GLOBAL_SETUP", "PARAMS_SETUP", "version word", "out flags", "--host-id", "--fail-alloc"})
+        EXPECT_EQ(main.out.find(word), std::string::npos) << word << " belongs to the advanced help";
+    const RunResult advanced = Run({"help", "advanced"});
+    ASSERT_EQ(advanced.status, 0);
+    for (const char* word : {"GLOBAL_SETUP", "PARAMS_SETUP", "version word", "out flags", "--host-id", "--fail-alloc"})
+        EXPECT_NE(advanced.out.find(word), std::string::npos) << word;
+    for (const char* command : {"render", "params", "sample", "options", "about", "info", "banners"}) {
+        const RunResult help = Run({"help", command});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out, Run({command, "--help"}).out) << command;
+        EXPECT_EQ(help.out.find("GLOBAL_SETUP"), std::string::npos) << command;
+    }
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "Talmo Shimmerbar 2.0.0.9\n");
+}
+
+TEST_F(FxhostTest, AUsageErrorIsOneLineAndWhereTheHelpIs)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"render", "--bogus"}, "fxhost render: unknown option \"--bogus\"\nsee 'fxhost render --help'\n"},
+        {{"render", "--input", in}, "fxhost render: --output is needed\nsee 'fxhost render --help'\n"},
+        {{"render", "--quiet=yes", "--output", Path("o.png")},
+         "fxhost render: --quiet takes no value\nsee 'fxhost render --help'\n"},
+        {{"params", "--xml"}, "fxhost params: unknown option \"--xml\"\nsee 'fxhost params --help'\n"},
+        {{"bogus"}, "fxhost: unknown command \"bogus\"\nsee 'fxhost --help'\n"},
+        {{"help", "bogus"}, "fxhost help: no command \"bogus\"\nsee 'fxhost help --help'\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(FxhostTest, OptionsTakeTheirValueAfterAnEqualsSignAndCheckBoxesTheirLabel)
+{
+    const HostImage picture = Picture();
+    const std::string in = WritePicture("in.png", picture);
+    RunResult r = Run({"render", "--input=" + in, "--output=" + Path("out.png"), "--set=Intensity=0", "--quality=low"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read("out.png").pixels, picture.pixels);
+    // "View Selectrix" shows the label "View Pixels Chosen": with nothing masked every pixel is chosen.
+    r = Run({"render", "--input", in, "--output", Path("chosen.png"), "--set", "View Pixels Chosen=on", "--set",
+             "Region of Interest=All"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read("chosen.png").pixels, std::vector<ArgbPixel>(20, ArgbPixel(255, 255, 255, 255)));
+    EXPECT_EQ(Run({"render", "--input", in, "--output", Path("t.png"), "--set", "Transparent=on"}).status, 0);
+}
+
+TEST_F(FxhostTest, AChoiceThatReadsALayerNobodyGaveWarnsThatTheInputStandsIn)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    const struct {
+        std::vector<std::string> args;
+        std::string warning;  // "" none
+    } cases[] = {
+        {{"--set", "Gel/Matte=Gel"}, "\"Gel/Matte\" reads the \"Gel/Matte Layer\", and none is given: the input stands in"},
+        {{"--set", "Make Mask From=Luma"}, "\"Make Mask From\" reads the \"Mask Layer\", and none is given"},
+        {{"--set", "Gel/Matte=Gel", "--layer", "Gel/Matte Layer=" + in}, ""},
+        {{"--set", "Gel/Matte=None"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"render", "--input", in, "--output", Path("out.png")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (c.warning.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find("fxhost render: warning: " + c.warning), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(FxhostTest, ParamsJsonCountsWhatItListsAndEveryDefaultIsAcceptedBySet)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    const RunResult r = Run({"params", "--json", "--input", in});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json list = nlohmann::json::parse(r.out);
+    ASSERT_EQ(list["count"], 33);
+    ASSERT_EQ(list["params"].size(), 33u);
+    EXPECT_EQ(list["layer_size"], nlohmann::json({5, 4}));
+    std::vector<std::string> args = {"render", "--input", in, "--output", Path("out.png")};
+    for (const nlohmann::json& p : list["params"]) {
+        EXPECT_FALSE(p["meaning"].get<std::string>().empty()) << p["name"];
+        if (p.contains("set")) {
+            EXPECT_EQ(p["set"], p["name"].get<std::string>() + "=" + p["default"].get<std::string>());
+            args.push_back("--set");
+            args.push_back(p["set"]);
+        }
+    }
+    EXPECT_EQ(list["params"][1]["set"], "Light Center=2.5,2") << "50 % of 5 x 4";
+    EXPECT_EQ(list["params"][1]["units"], "pixels x,y");
+    EXPECT_EQ(list["params"][16]["items"][9], "Scale Screen\t\t") << "items as the effect gives them";
+    EXPECT_EQ(list["params"][32]["label"], "View Pixels Chosen");
+    EXPECT_EQ(args.size(), 5u + 2 * 29) << "34 less two banners, two layers and the input";
+    const RunResult render = Run(args);
+    EXPECT_EQ(render.status, 0) << render.err;
+}
+
+TEST_F(FxhostTest, ReadmeParameterTableIsWhatParamsMarkdownGives)
+{
+    const char* source = std::getenv("FX_SOURCE_DIR");
+    if (source == nullptr)
+        GTEST_SKIP() << "FX_SOURCE_DIR names the source tree (run through ctest)";
+    const std::string readme = ReadFile(std::string(source) + "/README.md");
+    const std::string begin = "<!-- fxhost params --markdown -->\n", end = "<!-- end of fxhost params --markdown -->";
+    const size_t from = readme.find(begin), to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const RunResult r = Run({"params", "--markdown"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), r.out)
+        << "run 'fxhost params --markdown' and put its table in the README";
+    EXPECT_NE(r.out.find("| 33 | View Selectrix (label \"View Pixels Chosen\") | checkbox | on/off | on, off | `off` |"),
+              std::string::npos);
+}
+
+// Frame F of a clip is read for frame F, for the input and for a layer given with a frame number.
+TEST_F(FxhostTest, AClipIsReadFrameByFrame)
+{
+    std::vector<HostImage> frames;
+    for (int f = 0; f < 3; ++f) {
+        HostImage image = Picture();
+        for (ArgbPixel& p : image.pixels)
+            p.red = static_cast<uint8_t>(p.red + 50 * f);
+        char name[32];
+        std::snprintf(name, sizeof(name), "in_%04d.png", f + 4);
+        WritePicture(name, image);
+        frames.push_back(image);
+    }
+    RunResult r = Run({"render", "--frames", "4..6", "--input", Path("in_%04d.png"), "--output", Path("out_%d.png"),
+                       "--set", "Intensity=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(Read("out_" + std::to_string(f + 4) + ".png").pixels, frames[static_cast<size_t>(f)].pixels) << f;
+
+    // The mask read from the layer's own frame: "View Selectrix" shows which pixels it chose.
+    r = Run({"render", "--frames", "4..5", "--input", Path("in_0004.png"), "--output", Path("mask_%d.png"), "--layer",
+             "Mask Layer=" + Path("in_%04d.png"), "--set", "Make Mask From=Red", "--set", "Region of Interest=All",
+             "--set", "View Selectrix=on"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Read("mask_4.png").pixels, Read("mask_5.png").pixels) << "each frame's mask from that frame of the layer";
+
+    r = Run({"render", "--frames", "5..7", "--input", Path("in_%04d.png"), "--output", Path("gap_%d.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read " + Path("in_0007.png") + ": "), std::string::npos) << r.err;
+    EXPECT_TRUE(FileExists(Path("gap_6.png"))) << "the frames before it are written";
+    EXPECT_FALSE(FileExists(Path("gap_7.png")));
+    r = Run({"render", "--input", Path("in_%04d.png"), "--output", Path("one.png")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("needs --frames"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -376,7 +376,7 @@ std::string RangeText(const HostParamDef& def)
     case HostParamType::Angle:
         return "-32767 to 32767";
     case HostParamType::Point:
-        return def.u.td.restrict_bounds ? "inside the picture" : "x,y";
+        return def.u.td.restrict_bounds ? "inside the picture" : "anywhere, also outside the picture";
     case HostParamType::Color:
         return "#rrggbb or r,g,b";
     case HostParamType::Checkbox:
