@@ -141,6 +141,11 @@ LoadResult Load(const std::string& path, Store* store, int* badLine = nullptr)
     store->keys.clear();
     if (path.empty())
         return LoadResult::Missing;
+    // Only a regular file is read: a named pipe would block the reader, and a folder or a device is
+    // no store. Such a path counts as malformed, so nothing is written over it either.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return LoadResult::Malformed;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return LoadResult::Missing;
@@ -239,13 +244,20 @@ public:
             return;
         MakeParentFolders(path);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+            // Never waits in open: a named pipe in the file's place is no store to lock.
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
             if (fd_ < 0)
                 return;
+            struct stat held {};
+            if (::fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
-            struct stat held {}, now {};
-            if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+            struct stat now {};
+            if (::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
                 held.st_ino == now.st_ino)
                 return;
             ::close(fd_);

@@ -763,6 +763,44 @@ TEST_F(FxhostTest, EveryStopSignalLeavesOnlyWholeFrames)
     }
 }
 
+// A single large render stopped early, late or while its file is written: either it stopped, exit
+// 128 + the signal and no file, or the signal came after the file was in place, exit 0 and the file
+// whole. Never a temporary file.
+TEST_F(FxhostTest, AStopSignalInASingleRenderLeavesTheWholeFileOrNone)
+{
+    HostImage big;
+    big.width = 3840;
+    big.height = 2160;
+    big.pixels.resize(3840u * 2160u);
+    for (size_t i = 0; i < big.pixels.size(); ++i)
+        big.pixels[i] = ArgbPixel(255, static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i / 3840), 90);
+    const std::string in = WritePicture("big.png", big);
+    const struct {
+        int signal;
+        int delayMs;
+    } cases[] = {{SIGTERM, 200}, {SIGHUP, 600}, {SIGINT, 1000}, {SIGQUIT, 1300}, {SIGPIPE, 1600}};
+    for (const auto& c : cases) {
+        std::remove(Path("out.png").c_str());
+        const pid_t pid = Start({"render", "--input", in, "--output", Path("out.png"), "--set", "Edge Intensity=300"});
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+        kill(pid, c.signal);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        ASSERT_TRUE(WIFEXITED(raw)) << "signal " << c.signal << " killed fxhost";
+        const int status = WEXITSTATUS(raw);
+        if (status == 0) {
+            EXPECT_EQ(Read("out.png").width, 3840);
+        } else {
+            EXPECT_EQ(status, 128 + c.signal);
+            EXPECT_FALSE(FileExists(Path("out.png"))) << "signal " << c.signal;
+            EXPECT_NE(ReadFile(Path("stderr")).find("interrupted"), std::string::npos);
+        }
+        for (const std::string& name : FilesIn(dir_))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "signal " << c.signal << " left " << name;
+    }
+}
+
 TEST_F(FxhostTest, OutputsAreCheckedBeforeTheRenderAndWrittenThroughLinks)
 {
     const std::string in = WritePicture("in.png", Picture());
@@ -855,18 +893,25 @@ TEST_F(FxhostTest, OptionsThatCannotBeSavedAreReported)
         {"a truncated byte", "[HKEY_LOCAL_MACHINE\\Software\\X]\n\"888\"=hex:0\n", false,
          "line 2 is not a key or a value"},
         {"a folder", "", true, "it is a folder"},
+        {"a named pipe", "", false, "it is a named pipe"},
     };
     for (const auto& c : cases) {
         std::system(("rm -rf " + Quote(settings_)).c_str());
         if (c.folder)
             mkdir(settings_.c_str(), 0755);
+        else if (c.reason == "it is a named pipe")
+            mkfifo(settings_.c_str(), 0644);  // reading it would wait for a writer for ever
         else
             std::ofstream(settings_, std::ios::binary) << c.contents;
         const RunResult r = Run({"options", "--multiprocessing", "off"});
         EXPECT_EQ(r.status, 1) << c.what << ": " << r.out << r.err;
         EXPECT_NE(r.err.find("could not save the options to " + settings_ + ": " + c.reason), std::string::npos)
             << c.what << ": " << r.err;
-        if (!c.folder) {
+        struct stat info {};
+        EXPECT_EQ(lstat(settings_.c_str(), &info), 0);
+        if (c.reason == "it is a named pipe") {
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        } else if (!c.folder) {
             EXPECT_EQ(ReadFile(settings_), c.contents) << "a file that is not the store's own is left alone";
         }
     }
