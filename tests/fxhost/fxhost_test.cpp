@@ -185,6 +185,18 @@ protected:
         return Path(name);
     }
 
+    // A 3840 x 2160 opaque picture of stripes, as big as the frames of 4K clips.
+    std::string WriteBigPicture()
+    {
+        HostImage big;
+        big.width = 3840;
+        big.height = 2160;
+        big.pixels.resize(3840u * 2160u);
+        for (size_t i = 0; i < big.pixels.size(); ++i)
+            big.pixels[i] = ArgbPixel(255, static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i / 3840), 90);
+        return WritePicture("big.png", big);
+    }
+
     std::string fxhost_, module_, dir_, settings_;
 };
 
@@ -768,13 +780,7 @@ TEST_F(FxhostTest, EveryStopSignalLeavesOnlyWholeFrames)
 // whole. Never a temporary file.
 TEST_F(FxhostTest, AStopSignalInASingleRenderLeavesTheWholeFileOrNone)
 {
-    HostImage big;
-    big.width = 3840;
-    big.height = 2160;
-    big.pixels.resize(3840u * 2160u);
-    for (size_t i = 0; i < big.pixels.size(); ++i)
-        big.pixels[i] = ArgbPixel(255, static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i / 3840), 90);
-    const std::string in = WritePicture("big.png", big);
+    const std::string in = WriteBigPicture();
     const struct {
         int signal;
         int delayMs;
@@ -853,13 +859,7 @@ TEST_F(FxhostTest, RunningOutOfMemoryIsReportedNotACrash)
 #endif
     // A 4K picture with edges, a gel and a mask, under address-space limits that run out in fxhost
     // (100 MB) and in the module (300 MB).
-    HostImage big;
-    big.width = 3840;
-    big.height = 2160;
-    big.pixels.resize(3840u * 2160u);
-    for (size_t i = 0; i < big.pixels.size(); ++i)
-        big.pixels[i] = ArgbPixel(255, static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i / 3840), 90);
-    const std::string in = WritePicture("big.png", big);
+    const std::string in = WriteBigPicture();
     int outOfMemory = 0;
     for (const int limitKb : {100000, 200000, 300000}) {
         const RunResult r = Run({"render", "--input", in, "--output", Path("out.png"), "--layer",
