@@ -1125,4 +1125,23 @@ TEST_F(FxhostTest, AClipIsReadFrameByFrame)
     EXPECT_NE(r.err.find("needs --frames"), std::string::npos) << r.err;
 }
 
+// Frames are written while the next renders; a frame that cannot be written stops the run there.
+TEST_F(FxhostTest, AFrameThatCannotBeWrittenStopsTheSequence)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    ASSERT_EQ(mkdir(Path("w_2.png").c_str(), 0755), 0);
+    const RunResult r = Run({"render", "--input", in, "--frames", "0..5", "--output", Path("w_%d.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write " + Path("w_2.png") + ": it is a folder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, Path("w_0.png") + " (5 x 4, time 0/30 s)\n" + Path("w_1.png") + " (5 x 4, time 1/30 s)\n");
+    for (const char* name : {"w_0.png", "w_1.png"})
+        EXPECT_EQ(Read(name).width, 5);
+    for (const char* name : {"w_3.png", "w_4.png", "w_5.png"})
+        EXPECT_FALSE(FileExists(Path(name))) << name;
+    const RunResult layer = Run({"render", "--input", in, "--output", Path("one.png"), "--layer",
+                                 "Mask Layer=" + Path("m_%04d.png")});
+    EXPECT_EQ(layer.status, 2);
+    EXPECT_NE(layer.err.find("a layer with a frame number"), std::string::npos) << layer.err;
+}
+
 }  // namespace

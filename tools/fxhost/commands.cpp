@@ -19,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -716,7 +717,9 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
         HostParamDef* def = FindParam(host, name, &index);
         if (def == nullptr || def->param_type != static_cast<int32_t>(HostParamType::Layer))
             return finish(Usage(err, "render", "no layer parameter \"" + name + "\""));
-        const PictureSource source{file, sequence && IsFramePattern(file)};
+        const PictureSource source{file, IsFramePattern(file)};
+        if (source.clip && !sequence)
+            return finish(Usage(err, "render", "a layer with a frame number (" + file + ") needs --frames"));
         HostImage layer;
         if (!ReadPng(source.PathAt(firstFrame), &layer, &error)) {
             err << "fxhost render: " << error << "\n";
@@ -1187,6 +1190,12 @@ int RunFxhost(int argc, char** argv, std::ostream& out, std::ostream& err)
     } catch (const std::bad_alloc&) {
         // Whatever was being made, nothing partial was written: files are renamed into place whole.
         err << "fxhost: out of memory\n";
+        return kExitModuleError;
+    } catch (const std::system_error& e) {
+        // A thread that cannot be started: short of memory, or of what the system lends.
+        const bool memory = e.code() == std::errc::not_enough_memory ||
+                            e.code() == std::errc::resource_unavailable_try_again;
+        err << "fxhost: " << (memory ? std::string("out of memory") : e.what()) << "\n";
         return kExitModuleError;
     }
 }
