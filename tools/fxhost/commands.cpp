@@ -11,6 +11,8 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1073,6 +1075,10 @@ int CmdHelp(Args& args, std::ostream& out, std::ostream& err)
         return kExitOk;
     }
     const std::string topic = args.Next();
+    if (topic == "--help" || topic == "-h") {
+        out << kMainHelp;
+        return kExitOk;
+    }
     if (args.More())
         return Usage(err, "help", "takes one command name, not \"" + args.Peek() + "\" too");
     if (topic == "advanced") {
