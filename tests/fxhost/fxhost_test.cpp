@@ -225,6 +225,17 @@ TEST_F(FxhostTest, GlobalDataWithoutMemoryShowsTheModulesMessage)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Memory Allocation Failure!"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("options: no global data"), std::string::npos) << r.out;
+    // The testing options go among a command's options as well.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "--fail-alloc", "1"},
+          std::vector<std::string>{"render", "--fail-alloc=1", "--output", Path("out.png")}}) {
+        const RunResult among = Run(args);
+        EXPECT_EQ(among.status, 1) << args[0];
+        EXPECT_NE(among.err.find("Memory Allocation Failure!"), std::string::npos) << among.err;
+    }
+    EXPECT_FALSE(FileExists(Path("out.png")));
+    EXPECT_NE(Run({"params", "--host-id", "ABCD"}).out.find("1  Talmo Shimmerbar  [banner]  ui 0 x 0  flags 0x20"),
+              std::string::npos);
 }
 
 TEST_F(FxhostTest, OptionsPersistBetweenRunsAndCancelChangesNothing)

@@ -88,7 +88,8 @@ const char kMainHelp[] =
 const char kAdvancedHelp[] =
     "usage: fxhost [--module PATH] [--host-id CODE] [--fail-alloc N] COMMAND [options]\n"
     "\n"
-    "Advanced options, for testing the effect as a host would:\n"
+    "Advanced options, for testing the effect as a host would; they go before the command or\n"
+    "among its options (fxhost render --fail-alloc 3 --output out.png):\n"
     "  --host-id CODE   the four-character id of the host application fxhost stands in for\n"
     "                   (default FXTC; other hosts do not fold the mask group)\n"
     "  --fail-alloc N   testing aid: the module's Nth memory-block allocation fails\n"
@@ -321,10 +322,84 @@ int ModuleFailed(const ModuleHost&, const char* command, int32_t code, std::ostr
     return kExitModuleError;
 }
 
+// The testing options of 'fxhost help advanced'. They go before the command or among its options.
+struct TestingOptions {
+    std::optional<int32_t> hostId;
+    std::optional<int32_t> failAlloc;
+};
+
+// Takes --host-id or --fail-alloc with its value; false for any other option. *status is 2 after
+// a bad value.
+bool TakeTestingOption(Args& args, const std::string& command, const std::string& option, TestingOptions* options,
+                       std::ostream& err, int* status)
+{
+    if (option != "--host-id" && option != "--fail-alloc")
+        return false;
+    std::string value;
+    *status = kExitUsage;
+    if (!OptionValue(args, command, option, &value, err))
+        return true;
+    if (option == "--fail-alloc") {
+        char* end = nullptr;
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || n < 1 || n > 1000000) {
+            Usage(err, command, "--fail-alloc takes a count from 1, not \"" + value + "\"");
+            return true;
+        }
+        options->failAlloc = static_cast<int32_t>(n);
+    } else {
+        if (value.size() != 4) {
+            Usage(err, command, "--host-id takes four characters, not \"" + value + "\"");
+            return true;
+        }
+        options->hostId = static_cast<int32_t>((uint32_t(uint8_t(value[0])) << 24) | (uint32_t(uint8_t(value[1])) << 16) |
+                                               (uint32_t(uint8_t(value[2])) << 8) | uint32_t(uint8_t(value[3])));
+    }
+    *status = kExitOk;
+    return true;
+}
+
+// Hands the testing options to the host and the module before the first call.
+int ApplyTestingOptions(ModuleHost& host, const TestingOptions& options, const std::string& command, std::ostream& err)
+{
+    if (options.hostId)
+        host.in.appl_id = *options.hostId;
+    if (options.failAlloc) {
+        if (host.system == nullptr)
+            return Usage(err, command, "the module takes no --fail-alloc");
+        host.system->failGlobalAllocation(*options.failAlloc);
+    }
+    return kExitOk;
+}
+
+// An option of no command: a testing option (applied at once) or a usage error.
+int OtherOption(ModuleHost& host, Args& args, const std::string& command, const std::string& option,
+                std::ostream& err)
+{
+    TestingOptions options;
+    int status = kExitOk;
+    if (!TakeTestingOption(args, command, option, &options, err, &status))
+        return Usage(err, command, "unknown option \"" + option + "\"");
+    return status != kExitOk ? status : ApplyTestingOptions(host, options, command, err);
+}
+
+// The options of a command that takes none but the testing options.
+int NoOptionsBut(ModuleHost& host, Args& args, const std::string& command, std::ostream& err)
+{
+    while (args.More()) {
+        if (args.Peek().rfind("--", 0) != 0)
+            return Usage(err, command, "unexpected argument \"" + args.Peek() + "\"");
+        const std::string option = args.Next();
+        if (const int status = OtherOption(host, args, command, option, err); status != kExitOk)
+            return status;
+    }
+    return kExitOk;
+}
+
 int CmdAbout(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
 {
-    if (args.More())
-        return Usage(err, "about", "unexpected argument \"" + args.Peek() + "\"");
+    if (const int status = NoOptionsBut(host, args, "about", err); status != kExitOk)
+        return status;
     const int32_t code = host.Call(HostCommand::About);
     if (CallFailed(host, code, err))
         return ModuleFailed(host, "about", code, err);
@@ -341,8 +416,8 @@ int CmdAbout(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
 
 int CmdInfo(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
 {
-    if (args.More())
-        return Usage(err, "info", "unexpected argument \"" + args.Peek() + "\"");
+    if (const int status = NoOptionsBut(host, args, "info", err); status != kExitOk)
+        return status;
     const int32_t code = host.Call(HostCommand::GlobalSetup);
     const bool shown = ShowModuleMessage(host, err);
     if (code != 0)
@@ -416,7 +491,8 @@ int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
                 return kExitUsage;
             cancel = true;
         } else {
-            return Usage(err, "options", "unknown option \"" + option + "\"");
+            if (const int status = OtherOption(host, args, "options", option, err); status != kExitOk)
+                return status;
         }
     }
     if (host.system == nullptr) {
@@ -497,7 +573,8 @@ int CmdParams(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
             layerWidth = picture.width;
             layerHeight = picture.height;
         } else {
-            return Usage(err, "params", "unknown option \"" + option + "\"");
+            if (const int status = OtherOption(host, args, "params", option, err); status != kExitOk)
+                return status;
         }
     }
     if (const int status = SetUpEffect(host, err); status != kExitOk)
@@ -589,7 +666,8 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
             if (!OptionValue(args, "render", option, &value, err))
                 return kExitUsage;
         } else {
-            return Usage(err, "render", "unknown option \"" + option + "\"");
+            if (const int status = OtherOption(host, args, "render", option, err); status != kExitOk)
+                return status;
         }
         if (option == "--input") {
             if (value.empty())
@@ -898,7 +976,8 @@ int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
             if (!OptionValue(args, "banners", option, &dir, err))
                 return kExitUsage;
         } else {
-            return Usage(err, "banners", "unknown option \"" + option + "\"");
+            if (const int status = OtherOption(host, args, "banners", option, err); status != kExitOk)
+                return status;
         }
     }
     if (dir.empty())
@@ -1108,8 +1187,7 @@ int ShowVersion(ModuleHost& host, std::ostream& out, std::ostream& err)
 int RunCommandLine(Args& args, std::ostream& out, std::ostream& err)
 {
     std::string modulePath = FX_DEFAULT_MODULE;
-    int32_t hostId = kHostApplFxtc;
-    int32_t failAlloc = 0;
+    TestingOptions testing;
     bool version = false;
     while (args.More() && args.Peek().rfind("-", 0) == 0) {
         const std::string option = args.Next();
@@ -1128,21 +1206,9 @@ int RunCommandLine(Args& args, std::ostream& out, std::ostream& err)
             if (value.empty())
                 return Usage(err, "", "--module needs a file name");
             modulePath = value;
-        } else if (option == "--fail-alloc") {
-            if (!OptionValue(args, "", option, &value, err))
-                return kExitUsage;
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || n < 1 || n > 1000000)
-                return Usage(err, "", "--fail-alloc takes a count from 1, not \"" + value + "\"");
-            failAlloc = static_cast<int32_t>(n);
-        } else if (option == "--host-id") {
-            if (!OptionValue(args, "", option, &value, err))
-                return kExitUsage;
-            if (value.size() != 4)
-                return Usage(err, "", "--host-id takes four characters, not \"" + value + "\"");
-            hostId = static_cast<int32_t>((uint32_t(uint8_t(value[0])) << 24) | (uint32_t(uint8_t(value[1])) << 16) |
-                                          (uint32_t(uint8_t(value[2])) << 8) | uint32_t(uint8_t(value[3])));
+        } else if (int status = kExitOk; TakeTestingOption(args, "", option, &testing, err, &status)) {
+            if (status != kExitOk)
+                return status;
         } else {
             return Usage(err, "", "unknown option \"" + option + "\"");
         }
@@ -1167,17 +1233,13 @@ int RunCommandLine(Args& args, std::ostream& out, std::ostream& err)
         return Usage(err, "", "--version takes no command");
     }
     ModuleHost host;
-    host.in.appl_id = hostId;
     std::string error;
     if (!host.Load(modulePath, &error)) {
         err << "fxhost: " << error << "\n";
         return kExitModuleError;
     }
-    if (failAlloc > 0) {
-        if (host.system == nullptr)
-            return Usage(err, "", "the module takes no --fail-alloc");
-        host.system->failGlobalAllocation(failAlloc);
-    }
+    if (const int status = ApplyTestingOptions(host, testing, "", err); status != kExitOk)
+        return status;
     const int status = version ? ShowVersion(host, out, err) : command->run(host, args, out, err);
     if (host.system != nullptr)
         host.system->failGlobalAllocation(0);
