@@ -5,7 +5,9 @@
 // The file is FX_SETTINGS_FILE when that is set, else $XDG_CONFIG_HOME/talmo-shimmerbar/settings
 // (~/.config/talmo-shimmerbar/settings without XDG_CONFIG_HOME). The location is looked up on every
 // call. A missing, unreadable or malformed file reads as holding no keys; writes replace the file
-// atomically (a temporary file, then a rename), so a reader never sees half a file.
+// atomically (a temporary file, then a rename), so a reader never sees half a file, and through a
+// symbolic link its target is replaced. Each read-modify-write holds an exclusive lock on the file,
+// so programs writing at once keep each other's changes.
 //
 // File format, one item per line:
 //   [HKEY_LOCAL_MACHINE\Software\Maker\Product]       a key (everything between the brackets)
@@ -50,3 +52,11 @@ int32_t FxRegCloseKey(RegKey key);
 
 // Where the store is read and written now (see above).
 std::string FxSettingsFilePath();
+
+// Whether the store can be written: reads it and writes it back unchanged, under its lock. False
+// with the reason (the file is malformed, it is a folder, the folder cannot be written, there is
+// no location, ...) when a write would fail. (The system's registry of the Windows build has no
+// such check.)
+#ifndef _WIN32
+bool FxSettingsCanSave(std::string* reason);
+#endif

@@ -10,8 +10,12 @@
 #include <sstream>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "replace_file.h"
 
 struct SettingsKeyObject {
     std::string path;  // full path, root name first, e.g. "HKEY_LOCAL_MACHINE\Software\..."
@@ -132,26 +136,37 @@ bool ParseValueLine(const std::string& line, Value* value)
     return ParseBytes(rest, &value->data);
 }
 
-LoadResult Load(const std::string& path, Store* store)
+LoadResult Load(const std::string& path, Store* store, int* badLine = nullptr)
 {
     store->keys.clear();
     if (path.empty())
         return LoadResult::Missing;
+    // Only a regular file is read: a named pipe would block the reader, and a folder or a device is
+    // no store. Such a path counts as malformed, so nothing is written over it either.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return LoadResult::Malformed;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return LoadResult::Missing;
     std::string line;
     Key* current = nullptr;
+    int number = 0;
+    auto malformed = [&] {
+        store->keys.clear();
+        if (badLine)
+            *badLine = number;
+        return LoadResult::Malformed;
+    };
     while (std::getline(in, line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '#')
             continue;
         if (line[0] == '[') {
-            if (line.size() < 3 || line.back() != ']') {
-                store->keys.clear();
-                return LoadResult::Malformed;
-            }
+            if (line.size() < 3 || line.back() != ']')
+                return malformed();
             Key key;
             key.path = line.substr(1, line.size() - 2);
             store->keys.push_back(std::move(key));
@@ -159,15 +174,13 @@ LoadResult Load(const std::string& path, Store* store)
             continue;
         }
         Value value;
-        if (!current || !ParseValueLine(line, &value)) {
-            store->keys.clear();
-            return LoadResult::Malformed;
-        }
+        if (!current || !ParseValueLine(line, &value))
+            return malformed();
         current->values.push_back(std::move(value));
     }
     if (in.bad()) {
-        store->keys.clear();
-        return LoadResult::Malformed;
+        number = 0;
+        return malformed();
     }
     return LoadResult::Ok;
 }
@@ -178,10 +191,13 @@ void MakeParentFolders(const std::string& path)
         ::mkdir(path.substr(0, slash).c_str(), 0755);  // an existing folder is fine
 }
 
-bool Save(const std::string& path, const Store& store)
+bool Save(const std::string& path, const Store& store, std::string* why = nullptr)
 {
-    if (path.empty())
+    if (path.empty()) {
+        if (why)
+            *why = "there is no settings location (neither FX_SETTINGS_FILE, XDG_CONFIG_HOME nor HOME is set)";
         return false;
+    }
     std::ostringstream text;
     text << "# Settings store of the Talmo effects. Keys in brackets, binary values as hex bytes.\n";
     for (const Key& key : store.keys) {
@@ -206,20 +222,59 @@ bool Save(const std::string& path, const Store& store)
     const std::string contents = text.str();
 
     MakeParentFolders(path);
-    static int counter = 0;
-    const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++counter);
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size() &&
-                         std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    std::string reason;
+    if (!FxReplaceFile(path, contents.data(), contents.size(), &reason, true)) {
+        if (why)
+            *why = reason;
         return false;
     }
     return true;
 }
+
+// Holds an exclusive lock on the store's file for one read-modify-write, so that programs writing
+// the store at once do not undo each other's changes. Writes replace the file, so a lock taken on a
+// file that was replaced meanwhile is let go and taken again on the new one. Where the file cannot
+// be opened (a folder in its place, a folder that cannot be written) the write goes ahead unlocked:
+// it fails there anyway.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& path)
+    {
+        if (path.empty())
+            return;
+        MakeParentFolders(path);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            // Never waits in open: a named pipe in the file's place is no store to lock.
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+            if (fd_ < 0)
+                return;
+            struct stat held {};
+            if (::fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            struct stat now {};
+            if (::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+                held.st_ino == now.st_ino)
+                return;
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StoreLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);  // releases the lock
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 Key* FindKey(Store& store, const std::string& path)
 {
@@ -319,6 +374,7 @@ int32_t FxRegCreateKeyEx(RegKey root, const char* subKey, uint32_t options, uint
         return kErrorInvalidParameter;
     std::lock_guard<std::mutex> lock(gMutex);
     const std::string file = FxSettingsFilePath();
+    const StoreLock fileLock(file);
     Store store;
     if (Load(file, &store) == LoadResult::Malformed)
         return kErrorBadDb;
@@ -380,6 +436,7 @@ int32_t FxRegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8
         return kErrorInvalidParameter;
     std::lock_guard<std::mutex> lock(gMutex);
     const std::string file = FxSettingsFilePath();
+    const StoreLock fileLock(file);
     Store store;
     if (Load(file, &store) == LoadResult::Malformed)
         return kErrorBadDb;
@@ -412,4 +469,21 @@ int32_t FxRegCloseKey(RegKey key)
     if (!key->isRoot)
         delete key;
     return kErrorSuccess;
+}
+
+bool FxSettingsCanSave(std::string* reason)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    const std::string file = FxSettingsFilePath();
+    std::string target;
+    if (!file.empty() && !FxReplaceTarget(file, &target, reason))
+        return false;
+    const StoreLock fileLock(file);
+    Store store;
+    int badLine = 0;
+    if (Load(file, &store, &badLine) == LoadResult::Malformed) {
+        *reason = badLine > 0 ? "line " + std::to_string(badLine) + " is not a key or a value" : "it cannot be read";
+        return false;
+    }
+    return Save(file, store, reason);
 }

@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "bitmap_resources.h"
 #include "fxhost/fxhost_program.h"
@@ -45,9 +50,10 @@ extern "C" char** environ;
 
 class FxhostTest : public FxhostProgramTest {
 protected:
-    RunResult Run(const std::vector<std::string>& args)
+    // shell: commands run before fxhost in the same shell ("ulimit -v 100000; ").
+    RunResult Run(const std::vector<std::string>& args, const std::string& shell = "")
     {
-        std::string command = "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
+        std::string command = shell + "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
                               Quote(module_);
         for (const std::string& a : args)
             command += " " + Quote(a);
@@ -90,7 +96,8 @@ protected:
         posix_spawnattr_init(&attributes);
         sigset_t defaults;
         sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            sigaddset(&defaults, signal);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         setenv("FX_SETTINGS_FILE", settings_.c_str(), 1);
@@ -123,6 +130,18 @@ protected:
                                                  static_cast<uint8_t>(10 * x + 7 * y)));
         return image;
     }
+
+    // A 3840 x 2160 opaque picture of stripes, as big as the frames of 4K clips.
+    std::string WriteBigPicture()
+    {
+        HostImage big;
+        big.width = 3840;
+        big.height = 2160;
+        big.pixels.resize(3840u * 2160u);
+        for (size_t i = 0; i < big.pixels.size(); ++i)
+            big.pixels[i] = ArgbPixel(255, static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i / 3840), 90);
+        return WritePicture("big.png", big);
+    }
 };
 
 TEST_F(FxhostTest, AboutPrintsTheAboutText)
@@ -151,6 +170,17 @@ TEST_F(FxhostTest, GlobalDataWithoutMemoryShowsTheModulesMessage)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Memory Allocation Failure!"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("options: no global data"), std::string::npos) << r.out;
+    // The testing options go among a command's options as well.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "--fail-alloc", "1"},
+          std::vector<std::string>{"render", "--fail-alloc=1", "--output", Path("out.png")}}) {
+        const RunResult among = Run(args);
+        EXPECT_EQ(among.status, 1) << args[0];
+        EXPECT_NE(among.err.find("Memory Allocation Failure!"), std::string::npos) << among.err;
+    }
+    EXPECT_FALSE(FileExists(Path("out.png")));
+    EXPECT_NE(Run({"params", "--host-id", "ABCD"}).out.find("1  Talmo Shimmerbar  [banner]  ui 0 x 0  flags 0x20"),
+              std::string::npos);
 }
 
 TEST_F(FxhostTest, OptionsPersistBetweenRunsAndCancelChangesNothing)
@@ -175,7 +205,9 @@ TEST_F(FxhostTest, ParamsListsAllThirtyFourWithRangesAndItems)
 {
     const RunResult r = Run({"params"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("num_params: 34"), std::string::npos);
+    EXPECT_NE(r.out.find("33 parameters"), std::string::npos) << "the 34 of the host's list less its own input layer";
+    EXPECT_EQ(r.out.find("\n34  "), std::string::npos);
+    EXPECT_NE(r.out.find("\n33  View Selectrix"), std::string::npos);
     EXPECT_NE(r.out.find("4  Falloff Distance  [slider]  valid 0..100  slider 0..100  default 100"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("3  Direction  [angle]  default 90 degrees"), std::string::npos);
@@ -193,7 +225,10 @@ TEST_F(FxhostTest, MaskGroupFoldsOnlyInTheFoldingHost)
 {
     const RunResult folding = Run({"params"});
     EXPECT_NE(folding.out.find("23  Region of Interest  [popup]  default 1 (Inside Rectangle)"), std::string::npos);
-    EXPECT_NE(folding.out.find("flags 0x20\n24  Region Top-Left"), std::string::npos) << folding.out;
+    const size_t top = folding.out.find("\n24  Region Top-Left");
+    ASSERT_NE(top, std::string::npos) << folding.out;
+    EXPECT_NE(folding.out.substr(top, folding.out.find('\n', top + 1) - top).find("flags 0x20"), std::string::npos)
+        << folding.out;
     const RunResult other = Run({"--host-id", "ABCD", "params"});
     EXPECT_NE(other.out.find("1  Talmo Shimmerbar  [banner]  ui 0 x 0  flags 0x20"), std::string::npos) << other.out;
     EXPECT_EQ(other.out.find("Region Top-Left  [point]  default 0%, 0%  flags 0x20"), std::string::npos);
@@ -229,10 +264,28 @@ TEST_F(FxhostTest, RenderDownSampledGivesTheSmallerFrame)
     ASSERT_TRUE(ReadPng(Path("out.png"), &out, &error)) << error;
     ASSERT_EQ(out.width, 2) << "5 / 2 truncated";
     ASSERT_EQ(out.height, 2);
-    // The host hands the layer over at every second pixel.
-    for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < 2; ++x)
-            EXPECT_EQ(out.At(x, y), picture.At(2 * x, 2 * y)) << x << "," << y;
+    // The host averages the picture down: output pixel (x, y) covers the source area from 2.5 x to
+    // 2.5 x + 2.5 across and from 2 y to 2 y + 2 down, colours weighted by alpha, rounded.
+    for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < 2; ++x) {
+            double weight = 0, alpha = 0, red = 0, green = 0, blue = 0;
+            for (int32_t sy = 2 * y; sy < 2 * y + 2; ++sy) {
+                for (int32_t sx = 0; sx < 5; ++sx) {
+                    const double w = std::max(0.0, std::min(sx + 1.0, 2.5 * x + 2.5) - std::max(double(sx), 2.5 * x));
+                    const ArgbPixel& p = picture.At(sx, sy);
+                    weight += w;
+                    alpha += w * p.alpha;
+                    red += w * p.alpha * p.red;
+                    green += w * p.alpha * p.green;
+                    blue += w * p.alpha * p.blue;
+                }
+            }
+            const auto round = [](double v) { return static_cast<uint8_t>(std::floor(v + 0.5)); };
+            EXPECT_EQ(out.At(x, y), ArgbPixel(round(alpha / weight), round(red / alpha), round(green / alpha),
+                                              round(blue / alpha)))
+                << x << "," << y;
+        }
+    }
 }
 
 struct BadUsage {
@@ -458,7 +511,8 @@ TEST_F(FxhostTest, ProgressLineOnlyOnATerminalAndNotWithQuiet)
     const RunResult silent = RunOnTerminal(quiet);
     ASSERT_EQ(silent.status, 0) << silent.out;
     EXPECT_EQ(silent.out.find("frames done"), std::string::npos) << silent.out;
-    EXPECT_NE(silent.out.find("p2.png (5 x 4, time 2/30 s)"), std::string::npos) << silent.out;
+    EXPECT_EQ(silent.out.find("p2.png"), std::string::npos) << "nor a line per file: " << silent.out;
+    EXPECT_TRUE(FileExists(Path("p2.png")));
 
     const RunResult redirected = Run(args);
     ASSERT_EQ(redirected.status, 0);
@@ -636,6 +690,414 @@ TEST_F(FxhostTest, SampleGelCopiesAreBlurredAndTinted)
     const RunResult bad = Run({"sample", "--output", Path("x.png"), "--blur", "201"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--blur takes a radius of 0 to 200 pixels"), std::string::npos) << bad.err;
+}
+
+// Every stop signal, sent at different moments of a sequence (while a frame renders and while
+// the one before is written), stops the run as Ctrl-C does: exit 128 + the signal, the frames before
+// the one reported whole, nothing after it and no temporary file.
+TEST_F(FxhostTest, EveryStopSignalLeavesOnlyWholeFrames)
+{
+    const struct {
+        int signal;
+        int delayMs;
+    } cases[] = {{SIGTERM, 0}, {SIGHUP, 40}, {SIGQUIT, 80}, {SIGPIPE, 120}, {SIGINT, 160}, {SIGTERM, 200}};
+    for (const auto& c : cases) {
+        std::system(("rm -f " + Quote(dir_) + "/s_*").c_str());
+        const pid_t pid = Start({"render", "--frames", "0..23", "--output", Path("s_%04d.png"), "--set",
+                                 "Edge Intensity=300", "--set", "Edges from=Luma"});
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!FileExists(Path("s_0000.png")) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        ASSERT_TRUE(WIFEXITED(raw)) << "signal " << c.signal << " killed fxhost";
+        EXPECT_EQ(WEXITSTATUS(raw), 128 + c.signal);
+        const std::string err = ReadFile(Path("stderr"));
+        const size_t at = err.find("interrupted");
+        ASSERT_NE(at, std::string::npos) << err;
+        const int stopped = std::atoi(err.c_str() + err.find("frame ", at) + 6);
+        int frames = 0;
+        for (const std::string& name : FilesIn(dir_)) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "signal " << c.signal << " left " << name;
+            if (name.rfind("s_", 0) == 0) {
+                ++frames;
+                EXPECT_EQ(Read(name).width, 1280) << name << " is whole";
+            }
+        }
+        EXPECT_EQ(frames, stopped) << "signal " << c.signal << ": " << err;
+    }
+}
+
+// A single large render stopped early, late or while its file is written: either it stopped, exit
+// 128 + the signal and no file, or the signal came after the file was in place, exit 0 and the file
+// whole. Never a temporary file.
+TEST_F(FxhostTest, AStopSignalInASingleRenderLeavesTheWholeFileOrNone)
+{
+    const std::string in = WriteBigPicture();
+    const struct {
+        int signal;
+        int delayMs;
+    } cases[] = {{SIGTERM, 200}, {SIGHUP, 600}, {SIGINT, 1000}, {SIGQUIT, 1300}, {SIGPIPE, 1600}};
+    for (const auto& c : cases) {
+        std::remove(Path("out.png").c_str());
+        const pid_t pid = Start({"render", "--input", in, "--output", Path("out.png"), "--set", "Edge Intensity=300"});
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+        kill(pid, c.signal);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        ASSERT_TRUE(WIFEXITED(raw)) << "signal " << c.signal << " killed fxhost";
+        const int status = WEXITSTATUS(raw);
+        if (status == 0) {
+            EXPECT_EQ(Read("out.png").width, 3840);
+        } else {
+            EXPECT_EQ(status, 128 + c.signal);
+            EXPECT_FALSE(FileExists(Path("out.png"))) << "signal " << c.signal;
+            EXPECT_NE(ReadFile(Path("stderr")).find("interrupted"), std::string::npos);
+        }
+        for (const std::string& name : FilesIn(dir_))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "signal " << c.signal << " left " << name;
+    }
+}
+
+TEST_F(FxhostTest, OutputsAreCheckedBeforeTheRenderAndWrittenThroughLinks)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(Path("folder.png").c_str(), 0755), 0);
+    const BadUsage refused[] = {
+        {{"render", "--input", in, "--output", Path("pipe.png")}, 1, "pipe.png: it is a named pipe"},
+        {{"render", "--input", in, "--output", Path("folder.png")}, 1, "folder.png: it is a folder"},
+        {{"render", "--input", in, "--output", Path("out.jpg")}, 2, "its name must end in .png, not"},
+        {{"sample", "--output", Path("sample")}, 2, "its name must end in .png"},
+        {{"render", "--input", "", "--output", Path("out.png")}, 2, "--input needs a file name"},
+        {{"render", "--frames", "", "--output", Path("f_%04d.png")}, 2, "--frames takes A..B"},
+        {{"render", "--frames=", "--output", Path("f_%04d.png")}, 2, "--frames takes A..B"},
+    };
+    for (const BadUsage& c : refused) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    struct stat info {};
+    ASSERT_EQ(lstat(Path("pipe.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe stays a pipe";
+    EXPECT_FALSE(FileExists(Path("f_%04d.png")));
+    EXPECT_FALSE(FileExists(Path("out.png"))) << "\"\" is no name for the sample";
+
+    // Through a link (relative, in another folder) the link's target is replaced.
+    ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real/target.png", Path("link.png").c_str()), 0);
+    RunResult r = Run({"render", "--input", in, "--output", Path("link.png"), "--set", "Intensity=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(lstat(Path("link.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    EXPECT_EQ(Read("real/target.png").pixels, Picture().pixels);
+    for (const std::string& name : FilesIn(Path("real")))
+        EXPECT_EQ(name, "target.png");
+
+    // The longest name the folder takes (255 bytes) is written although its temporary name is longer.
+    const std::string longName = std::string(251, 'n') + ".png";
+    r = Run({"render", "--input", in, "--output", Path(longName), "--set", "Intensity=0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(FileExists(Path(longName)));
+    for (const std::string& name : FilesIn(dir_))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(FxhostTest, RunningOutOfMemoryIsReportedNotACrash)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's memory does not fit an address-space limit";
+#endif
+    // A 4K picture with edges, a gel and a mask, under address-space limits that run out in fxhost
+    // (100 MB) and in the module (300 MB).
+    const std::string in = WriteBigPicture();
+    int outOfMemory = 0;
+    for (const int limitKb : {100000, 200000, 300000}) {
+        const RunResult r = Run({"render", "--input", in, "--output", Path("out.png"), "--layer",
+                                 "Gel/Matte Layer=" + in, "--layer", "Mask Layer=" + in, "--set", "Gel/Matte=Gel",
+                                 "--set", "Make Mask From=Luma", "--set", "Edge Intensity=300", "--set",
+                                 "Edges from=Luma"},
+                                "ulimit -v " + std::to_string(limitKb) + "; ");
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << limitKb << " KB: status " << r.status << ": " << r.err;
+        if (r.status == 1) {
+            EXPECT_TRUE(r.err.find("fxhost: out of memory\n") != std::string::npos ||
+                        r.err.find("Memory Allocation Failure") != std::string::npos)
+                << r.err;
+        }
+        outOfMemory += r.err.find("fxhost: out of memory") != std::string::npos ? 1 : 0;
+        for (const std::string& name : FilesIn(dir_))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+    EXPECT_GE(outOfMemory, 1) << "the smallest limit runs out in fxhost itself";
+}
+
+TEST_F(FxhostTest, OptionsThatCannotBeSavedAreReported)
+{
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* what;
+        std::string contents;  // the settings file ("" none)
+        bool folder;           // a folder where the file should be
+        std::string reason;
+    } cases[] = {
+        {"garbage", "this is not a settings file\n", false, "line 1 is not a key or a value"},
+        {"a truncated byte", "[HKEY_LOCAL_MACHINE\\Software\\X]\n\"888\"=hex:0\n", false,
+         "line 2 is not a key or a value"},
+        {"a folder", "", true, "it is a folder"},
+        {"a named pipe", "", false, "it is a named pipe"},
+    };
+    for (const auto& c : cases) {
+        std::system(("rm -rf " + Quote(settings_)).c_str());
+        if (c.folder)
+            mkdir(settings_.c_str(), 0755);
+        else if (c.reason == "it is a named pipe")
+            mkfifo(settings_.c_str(), 0644);  // reading it would wait for a writer for ever
+        else
+            std::ofstream(settings_, std::ios::binary) << c.contents;
+        const RunResult r = Run({"options", "--multiprocessing", "off"});
+        EXPECT_EQ(r.status, 1) << c.what << ": " << r.out << r.err;
+        EXPECT_NE(r.err.find("could not save the options to " + settings_ + ": " + c.reason), std::string::npos)
+            << c.what << ": " << r.err;
+        struct stat info {};
+        EXPECT_EQ(lstat(settings_.c_str(), &info), 0);
+        if (c.reason == "it is a named pipe") {
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        } else if (!c.folder) {
+            EXPECT_EQ(ReadFile(settings_), c.contents) << "a file that is not the store's own is left alone";
+        }
+    }
+    if (!root) {  // permissions do not hold back the super-user
+        const std::string locked = Path("locked");
+        mkdir(locked.c_str(), 0555);
+        settings_ = locked + "/settings";
+        const RunResult r = Run({"options", "--mmx", "off"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("could not save the options to " + settings_ + ": Permission denied"),
+                  std::string::npos)
+            << r.err;
+    }
+    settings_.clear();  // with neither HOME nor XDG_CONFIG_HOME there is no place for the store
+    const RunResult nowhere = Run({"options", "--multiprocessing", "off"}, "unset HOME XDG_CONFIG_HOME; ");
+    EXPECT_EQ(nowhere.status, 1) << nowhere.err;
+    EXPECT_NE(nowhere.err.find("could not save the options: there is no settings location"), std::string::npos)
+        << nowhere.err;
+}
+
+TEST_F(FxhostTest, OptionsRunsAtOnceKeepBothChanges)
+{
+    for (int trial = 0; trial < 12; ++trial) {
+        std::system(("rm -f " + Quote(settings_)).c_str());
+        const std::string command = "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
+                                    Quote(module_);
+        const int raw = std::system((command + " options --multiprocessing off >/dev/null & " + command +
+                                     " options --mmx off >/dev/null & wait")
+                                        .c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        const RunResult r = Run({"info"});
+        ASSERT_NE(r.out.find("options: 0x0 (multiprocessing off, mmx off)"), std::string::npos)
+            << "trial " << trial << ": " << r.out;
+    }
+}
+
+TEST_F(FxhostTest, SettingsFileBehindALinkStaysALink)
+{
+    ASSERT_EQ(mkdir(Path("config").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("config/real-settings", settings_.c_str()), 0);
+    ASSERT_EQ(Run({"options", "--mmx", "off"}).status, 0);
+    struct stat info {};
+    ASSERT_EQ(lstat(settings_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_NE(ReadFile(Path("config/real-settings")).find("\"999\"=hex:00,00,00,00"), std::string::npos);
+    EXPECT_NE(Run({"info"}).out.find("options: 0x1 "), std::string::npos);
+}
+
+TEST_F(FxhostTest, HelpSpeaksTheUsersWordsAndTheAdvancedHelpTheHosts)
+{
+    const RunResult main = Run({"--help"});
+    ASSERT_EQ(main.status, 0);
+    for (const std::string& top : {std::string("-h"), std::string("help")})
+        EXPECT_EQ(Run({top}).out, main.out) << top;
+    for (const char* word : {"GLOBAL_SETUP", "PARAMS_SETUP", "version word", "out flags", "--host-id", "--fail-alloc"})
+        EXPECT_EQ(main.out.find(word), std::string::npos) << word << " belongs to the advanced help";
+    const RunResult advanced = Run({"help", "advanced"});
+    ASSERT_EQ(advanced.status, 0);
+    for (const char* word : {"GLOBAL_SETUP", "PARAMS_SETUP", "version word", "out flags", "--host-id", "--fail-alloc"})
+        EXPECT_NE(advanced.out.find(word), std::string::npos) << word;
+    for (const char* command : {"render", "params", "sample", "options", "about", "info", "banners"}) {
+        const RunResult help = Run({"help", command});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out, Run({command, "--help"}).out) << command;
+        EXPECT_EQ(help.out.find("GLOBAL_SETUP"), std::string::npos) << command;
+    }
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "Talmo Shimmerbar 2.0.0.9\n");
+}
+
+TEST_F(FxhostTest, AUsageErrorIsOneLineAndWhereTheHelpIs)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"render", "--bogus"}, "fxhost render: unknown option \"--bogus\"\nsee 'fxhost render --help'\n"},
+        {{"render", "--input", in}, "fxhost render: --output is needed\nsee 'fxhost render --help'\n"},
+        {{"render", "--quiet=yes", "--output", Path("o.png")},
+         "fxhost render: --quiet takes no value\nsee 'fxhost render --help'\n"},
+        {{"params", "--xml"}, "fxhost params: unknown option \"--xml\"\nsee 'fxhost params --help'\n"},
+        {{"bogus"}, "fxhost: unknown command \"bogus\"\nsee 'fxhost --help'\n"},
+        {{"help", "bogus"}, "fxhost help: no command \"bogus\"\nsee 'fxhost help --help'\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(FxhostTest, OptionsTakeTheirValueAfterAnEqualsSignAndCheckBoxesTheirLabel)
+{
+    const HostImage picture = Picture();
+    const std::string in = WritePicture("in.png", picture);
+    RunResult r = Run({"render", "--input=" + in, "--output=" + Path("out.png"), "--set=Intensity=0", "--quality=low"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read("out.png").pixels, picture.pixels);
+    // "View Selectrix" shows the label "View Pixels Chosen": with nothing masked every pixel is chosen.
+    r = Run({"render", "--input", in, "--output", Path("chosen.png"), "--set", "View Pixels Chosen=on", "--set",
+             "Region of Interest=All"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read("chosen.png").pixels, std::vector<ArgbPixel>(20, ArgbPixel(255, 255, 255, 255)));
+    EXPECT_EQ(Run({"render", "--input", in, "--output", Path("t.png"), "--set", "Transparent=on"}).status, 0);
+}
+
+TEST_F(FxhostTest, AChoiceThatReadsALayerNobodyGaveWarnsThatTheInputStandsIn)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    const struct {
+        std::vector<std::string> args;
+        std::string warning;  // "" none
+    } cases[] = {
+        {{"--set", "Gel/Matte=Gel"}, "\"Gel/Matte\" reads the \"Gel/Matte Layer\", and none is given: the input stands in"},
+        {{"--set", "Make Mask From=Luma"}, "\"Make Mask From\" reads the \"Mask Layer\", and none is given"},
+        {{"--set", "Gel/Matte=Gel", "--layer", "Gel/Matte Layer=" + in}, ""},
+        {{"--set", "Gel/Matte=None"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"render", "--input", in, "--output", Path("out.png")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (c.warning.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find("fxhost render: warning: " + c.warning), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(FxhostTest, ParamsJsonCountsWhatItListsAndEveryDefaultIsAcceptedBySet)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    const RunResult r = Run({"params", "--json", "--input", in});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json list = nlohmann::json::parse(r.out);
+    ASSERT_EQ(list["count"], 33);
+    ASSERT_EQ(list["params"].size(), 33u);
+    EXPECT_EQ(list["layer_size"], nlohmann::json({5, 4}));
+    std::vector<std::string> args = {"render", "--input", in, "--output", Path("out.png")};
+    for (const nlohmann::json& p : list["params"]) {
+        EXPECT_FALSE(p["meaning"].get<std::string>().empty()) << p["name"];
+        if (p.contains("set")) {
+            EXPECT_EQ(p["set"], p["name"].get<std::string>() + "=" + p["default"].get<std::string>());
+            args.push_back("--set");
+            args.push_back(p["set"]);
+        }
+    }
+    EXPECT_EQ(list["params"][1]["set"], "Light Center=2.5,2") << "50 % of 5 x 4";
+    EXPECT_EQ(list["params"][1]["units"], "pixels x,y");
+    EXPECT_EQ(list["params"][16]["items"][9], "Scale Screen\t\t") << "items as the effect gives them";
+    EXPECT_EQ(list["params"][32]["label"], "View Pixels Chosen");
+    EXPECT_EQ(args.size(), 5u + 2 * 29) << "34 less two banners, two layers and the input";
+    const RunResult render = Run(args);
+    EXPECT_EQ(render.status, 0) << render.err;
+}
+
+TEST_F(FxhostTest, ReadmeParameterTableIsWhatParamsMarkdownGives)
+{
+    const char* source = std::getenv("FX_SOURCE_DIR");
+    if (source == nullptr)
+        GTEST_SKIP() << "FX_SOURCE_DIR names the source tree (run through ctest)";
+    const std::string readme = ReadFile(std::string(source) + "/README.md");
+    const std::string begin = "<!-- fxhost params --markdown -->\n", end = "<!-- end of fxhost params --markdown -->";
+    const size_t from = readme.find(begin), to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const RunResult r = Run({"params", "--markdown"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), r.out)
+        << "run 'fxhost params --markdown' and put its table in the README";
+    EXPECT_NE(r.out.find("| 33 | View Selectrix (label \"View Pixels Chosen\") | checkbox | on/off | on, off | `off` |"),
+              std::string::npos);
+}
+
+// Frame F of a clip is read for frame F, for the input and for a layer given with a frame number.
+TEST_F(FxhostTest, AClipIsReadFrameByFrame)
+{
+    std::vector<HostImage> frames;
+    for (int f = 0; f < 3; ++f) {
+        HostImage image = Picture();
+        for (ArgbPixel& p : image.pixels)
+            p.red = static_cast<uint8_t>(p.red + 50 * f);
+        char name[32];
+        std::snprintf(name, sizeof(name), "in_%04d.png", f + 4);
+        WritePicture(name, image);
+        frames.push_back(image);
+    }
+    RunResult r = Run({"render", "--frames", "4..6", "--input", Path("in_%04d.png"), "--output", Path("out_%d.png"),
+                       "--set", "Intensity=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(Read("out_" + std::to_string(f + 4) + ".png").pixels, frames[static_cast<size_t>(f)].pixels) << f;
+
+    // The mask read from the layer's own frame: "View Selectrix" shows which pixels it chose.
+    r = Run({"render", "--frames", "4..5", "--input", Path("in_0004.png"), "--output", Path("mask_%d.png"), "--layer",
+             "Mask Layer=" + Path("in_%04d.png"), "--set", "Make Mask From=Red", "--set", "Region of Interest=All",
+             "--set", "View Selectrix=on"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Read("mask_4.png").pixels, Read("mask_5.png").pixels) << "each frame's mask from that frame of the layer";
+
+    r = Run({"render", "--frames", "5..7", "--input", Path("in_%04d.png"), "--output", Path("gap_%d.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read " + Path("in_0007.png") + ": "), std::string::npos) << r.err;
+    EXPECT_TRUE(FileExists(Path("gap_6.png"))) << "the frames before it are written";
+    EXPECT_FALSE(FileExists(Path("gap_7.png")));
+    r = Run({"render", "--input", Path("in_%04d.png"), "--output", Path("one.png")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("needs --frames"), std::string::npos) << r.err;
+}
+
+// Frames are written while the next renders; a frame that cannot be written stops the run there.
+TEST_F(FxhostTest, AFrameThatCannotBeWrittenStopsTheSequence)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    ASSERT_EQ(mkdir(Path("w_2.png").c_str(), 0755), 0);
+    const RunResult r = Run({"render", "--input", in, "--frames", "0..5", "--output", Path("w_%d.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write " + Path("w_2.png") + ": it is a folder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, Path("w_0.png") + " (5 x 4, time 0/30 s)\n" + Path("w_1.png") + " (5 x 4, time 1/30 s)\n");
+    for (const char* name : {"w_0.png", "w_1.png"})
+        EXPECT_EQ(Read(name).width, 5);
+    for (const char* name : {"w_3.png", "w_4.png", "w_5.png"})
+        EXPECT_FALSE(FileExists(Path(name))) << name;
+    const RunResult layer = Run({"render", "--input", in, "--output", Path("one.png"), "--layer",
+                                 "Mask Layer=" + Path("m_%04d.png")});
+    EXPECT_EQ(layer.status, 2);
+    EXPECT_NE(layer.err.find("a layer with a frame number"), std::string::npos) << layer.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "module_host.h"
 
@@ -70,7 +71,9 @@ TEST(ModuleHostParams, RenderListGivesPointsInFramePixelsAndLayersAtTheFrameScal
     EXPECT_EQ(def.u.ld.width, 4);
     EXPECT_EQ(def.u.ld.height, 3);
     EXPECT_EQ(def.u.ld.rowbytes, 16);
-    EXPECT_EQ(def.u.ld.data[1], ArgbPixel(253, 2, 0, 2)) << "every second pixel of the layer";
+    // Pixel 1 is the mean of layer pixels (2, 0), (3, 0), (2, 1) and (3, 1): alpha (253 + 252 + 253 +
+    // 252) / 4 = 252.5, colours weighted by alpha: red 2524 / 1010, green 505 / 1010, blue 3029 / 1010.
+    EXPECT_EQ(def.u.ld.data[1], ArgbPixel(253, 2, 1, 3)) << "the mean of the layer's 2 x 2 pixels under it";
     in.checkin_param(in.effect_ref, &def);
     EXPECT_EQ(rig.host.checkouts, 2);
     EXPECT_EQ(rig.host.checkins, 1);
@@ -79,6 +82,48 @@ TEST(ModuleHostParams, RenderListGivesPointsInFramePixelsAndLayersAtTheFrameScal
     EXPECT_EQ(def.u.ld.data, input.pixels.data()) << "the input layer is the frame's input";
     EXPECT_NE(in.checkout_param(in.effect_ref, 4, 0, 1, 30, &def), 0) << "no such index";
     rig.host.ClearRenderList();
+}
+
+HostImage Row(std::vector<ArgbPixel> pixels)
+{
+    HostImage image;
+    image.width = static_cast<int32_t>(pixels.size());
+    image.height = 1;
+    image.pixels = std::move(pixels);
+    return image;
+}
+
+TEST(ModuleHostScaling, EachPixelIsTheAlphaWeightedMeanOfTheAreaUnderIt)
+{
+    const struct {
+        const char* what;
+        HostImage from;
+        int32_t width;
+        std::vector<ArgbPixel> expected;
+    } cases[] = {
+        // 3 to 2: pixel 0 covers source 0 and half of source 1, pixel 1 the other half and source 2.
+        {"thirds", Row({ArgbPixel(255, 0, 30, 60), ArgbPixel(255, 90, 90, 90), ArgbPixel(255, 180, 150, 0)}), 2,
+         {ArgbPixel(255, 30, 50, 70), ArgbPixel(255, 150, 130, 30)}},
+        // A transparent pixel lends no colour; its alpha counts: (255 + 0) / 2 = 127.5.
+        {"transparent", Row({ArgbPixel(255, 10, 20, 30), ArgbPixel(0, 250, 250, 250)}), 1,
+         {ArgbPixel(128, 10, 20, 30)}},
+        // Nothing opaque at all: the plain mean of the colours, (11 + 20) / 2 = 15.5.
+        {"all transparent", Row({ArgbPixel(0, 11, 0, 255), ArgbPixel(0, 20, 0, 255)}), 1,
+         {ArgbPixel(0, 16, 0, 255)}},
+        // 2 to 3 (larger): the middle pixel straddles both, 1/2 each.
+        {"larger", Row({ArgbPixel(255, 0, 0, 0), ArgbPixel(255, 100, 200, 255)}), 3,
+         {ArgbPixel(255, 0, 0, 0), ArgbPixel(255, 50, 100, 128), ArgbPixel(255, 100, 200, 255)}},
+    };
+    for (const auto& c : cases) {
+        const HostImage scaled = ScaleImage(c.from, c.width, 1);
+        EXPECT_EQ(scaled.pixels, c.expected) << c.what;
+    }
+    // Two rows into one: the same means down a column.
+    HostImage column;
+    column.width = 1;
+    column.height = 2;
+    column.pixels = {ArgbPixel(255, 1, 2, 3), ArgbPixel(255, 4, 6, 8)};
+    EXPECT_EQ(ScaleImage(column, 1, 1).pixels, std::vector<ArgbPixel>{ArgbPixel(255, 3, 4, 6)}) << "2.5, 4, 5.5 rounded up";
 }
 
 TEST(ModuleHostParams, LayerWithoutPictureChecksOutWithoutPixels)

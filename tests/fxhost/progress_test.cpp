@@ -13,19 +13,19 @@ TEST(ProgressText, FramesDoneShareAndTimeLeft)
     struct Case {
         int32_t done, total;
         double elapsed;
-        int32_t steps;
+        int32_t framePercent;
         const char* expected;
     };
     const Case cases[] = {
         // 3 s for 6 frames: half a second each, 18 to go.
         {6, 24, 3.0, -1, "6/24 frames done (25%), 9.0 s left"},
         {0, 24, 0.5, -1, "0/24 frames done (0%), time left unknown"},
-        {0, 1, 2.0, 40, "0/1 frames done (0%), rendering frame 1: 40 steps, time left unknown"},
-        {2, 3, 1.0, 8, "2/3 frames done (66%), rendering frame 3: 8 steps, 0.5 s left"},
+        {0, 1, 2.0, 40, "0/1 frames done (0%), frame 1 40% rendered, time left unknown"},
+        {2, 3, 1.0, 8, "2/3 frames done (66%), frame 3 8% rendered, 0.5 s left"},
         {24, 24, 7.0, -1, "24/24 frames done (100%), 0.0 s left"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatProgress(c.done, c.total, c.elapsed, c.steps), c.expected);
+        EXPECT_EQ(FormatProgress(c.done, c.total, c.elapsed, c.framePercent), c.expected);
 }
 
 std::string Drawn(bool shown, std::chrono::milliseconds delay = std::chrono::milliseconds(0))
@@ -33,7 +33,7 @@ std::string Drawn(bool shown, std::chrono::milliseconds delay = std::chrono::mil
     std::FILE* file = std::tmpfile();
     {
         ProgressLine line(shown, 24, file, delay);
-        line.Working(0, 1);
+        line.Working(0, 1, 4);
         line.Frame(1);
     }
     std::string text;
@@ -46,7 +46,7 @@ std::string Drawn(bool shown, std::chrono::milliseconds delay = std::chrono::mil
 
 TEST(ProgressLineDrawing, RedrawsOneLineBlankingTheLongerTextAndEndsIt)
 {
-    const std::string first = "0/24 frames done (0%), rendering frame 1: 1 steps, time left unknown";
+    const std::string first = "0/24 frames done (0%), frame 1 25% rendered, time left unknown";
     const std::string text = Drawn(true);
     ASSERT_EQ(text.rfind("\r" + first + "\r1/24 frames done (4%), ", 0), 0u) << text;
     EXPECT_EQ(text.back(), '\n');

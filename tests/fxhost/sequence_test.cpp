@@ -3,6 +3,9 @@
 
 #include "sequence.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 HostParamDef Slider(int32_t value)
@@ -86,6 +89,42 @@ TEST(NearestNames, OrdersByEditDistanceIgnoringCase)
     const std::vector<std::string> nearest = NearestNames("intensty", names, 2);
     ASSERT_EQ(nearest.size(), 2u);
     EXPECT_EQ(nearest[0], "Intensity");
+}
+
+// The frames a writer was given, in the order it wrote them; "bad" names fail.
+std::vector<std::string> g_written;
+
+bool RecordWrite(const std::string& path, const HostImage& image, std::string* error)
+{
+    if (path == "bad") {
+        *error = "cannot write bad";
+        return false;
+    }
+    g_written.push_back(path + ":" + std::to_string(image.width));
+    return true;
+}
+
+TEST(FrameWriter, WritesEachFrameHandedOverInOrderAndReportsAFailure)
+{
+    g_written.clear();
+    std::string error;
+    {
+        FrameWriter writer(RecordWrite);
+        EXPECT_TRUE(writer.Finish(&error)) << "nothing handed over";
+        for (int32_t frame = 0; frame < 5; ++frame) {
+            HostImage image;
+            image.width = frame + 1;
+            writer.Start("f" + std::to_string(frame), std::move(image));
+            EXPECT_TRUE(writer.Finish(&error)) << error;
+        }
+        writer.Start("bad", HostImage());
+        EXPECT_FALSE(writer.Finish(&error));
+        EXPECT_EQ(error, "cannot write bad");
+        HostImage last;
+        last.width = 9;
+        writer.Start("last", std::move(last));
+    }  // the frame handed over last is written before the writer goes
+    EXPECT_EQ(g_written, (std::vector<std::string>{"f0:1", "f1:2", "f2:3", "f3:4", "f4:5", "last:9"}));
 }
 
 }  // namespace

@@ -6,18 +6,22 @@
 #include "commands.h"
 #include "module_host.h"
 #include "png_io.h"
+#ifndef _WIN32
+#include "replace_file.h"
+#endif
 
 namespace {
 
-extern "C" void OnInterrupt(int)
+extern "C" void OnStopSignal(int signal)
 {
-    // The next progress call answers stop; a second Ctrl-C ends the program at once, without
-    // leaving the file it was writing.
-    if (g_hostStopRequested.exchange(1) != 0) {
+    // The first signal asks the render to stop: the next progress call answers stop and no file is
+    // renamed into place after it. A second one ends the program at once, without leaving the file
+    // it was writing.
+    if (g_hostStopRequested.exchange(signal) != 0) {
 #ifndef _WIN32
         RemovePngInProgress();
 #endif
-        std::_Exit(130);
+        std::_Exit(128 + signal);
     }
 }
 
@@ -25,6 +29,14 @@ extern "C" void OnInterrupt(int)
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGINT, OnInterrupt);
+#ifndef _WIN32
+    // Ctrl-C, a terminal hang-up, a quit key, a kill and a closed pipe all stop the same way.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        std::signal(signal, OnStopSignal);
+    FxStopReplacingWhen(&g_hostStopRequested);
+#else
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+#endif
     return RunFxhost(argc, argv, std::cout, std::cerr);
 }

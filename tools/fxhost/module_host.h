@@ -87,8 +87,9 @@ public:
     int32_t checkoutsOffTime = 0;
     int32_t offTime = 0;
     int32_t progressCalls = 0;
-    // Called on every progress call of the module with the count so far (null: nothing).
-    std::function<void(int32_t)> onProgress;
+    // Called on every progress call of the module with its count and total: the share of the frame
+    // done (null: nothing).
+    std::function<void(int32_t count, int32_t total)> onProgress;
     bool messageTruncated = false;
     // Window whose device context the effect-controls draw events get (null: none).
     void* effectWindow = nullptr;
@@ -105,7 +106,8 @@ private:
 
 // A host world viewing an image's pixels (top-down, rows of 4 x width bytes).
 HostWorld WorldOfImage(HostImage& image);
-// The image scaled to width x height by nearest pixel (the host's resampling of layers).
+// The image scaled to width x height with a box filter: each pixel the alpha-weighted mean of the
+// source area under it (the host's resampling of down-sampled frames and of layers).
 HostImage ScaleImage(const HostImage& image, int32_t width, int32_t height);
 // width x num / den truncated (the host's down-sampled size), at least 0.
 int32_t ScaledExtent(int32_t size, int32_t num, int32_t den);

@@ -50,39 +50,6 @@ std::string FormatNumber(double v)
     return buffer;
 }
 
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof(buffer), "\\u%04x", static_cast<unsigned char>(c));
-                out += buffer;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string ColorText(const ArgbPixel& c)
 {
     char buffer[16];
@@ -362,53 +329,195 @@ std::string DescribeParam(int index, const HostParamDef& def, int32_t layerWidth
     return out.str();
 }
 
-std::string DescribeParamJson(int index, const HostParamDef& def)
+namespace {
+
+const ParamDoc kParamDocs[] = {
+    {"Talmo Shimmerbar", "", "the effect's title, shown above the light settings"},
+    {"Light Center", "pixels x,y", "a point on the centre line of the band of light"},
+    {"Direction", "degrees", "the angle the band runs at: 90 level, 0 upright"},
+    {"Falloff Distance", "percent", "how far behind the centre line the light reaches (100: no falloff)"},
+    {"Cone Width", "pixels", "the width of the band at full size"},
+    {"Center %", "percent", "the share of the band at full strength; the rest fades to its edges"},
+    {"Shape", "percent", "the curve of the fade from the band's core to its edges"},
+    {"Intensity", "percent", "the strength of the band's light"},
+    {"Edges from", "item", "the channel in which the edges that catch the light are found"},
+    {"Edge Intensity", "percent", "the strength of the light on the edges (0: no edge light)"},
+    {"Edge Threshold", "percent", "edges weaker than this catch no light"},
+    {"Edge Pre Blur", "pixels", "a blur of the picture before its edges are found"},
+    {"Edge Post Blur", "pixels", "a blur of the edge light"},
+    {"View Edges Only", "on/off", "show the edge light alone"},
+    {"Light Color", "colour", "the colour of the light"},
+    {"Ambient Light", "percent", "the brightness of the picture where the light does not reach (100: unchanged)"},
+    {"Apply Mode", "item", "how the light is laid onto the picture"},
+    {"Apply Mix", "percent", "how much of the lit picture is mixed over the original"},
+    {"Shadow Transparent", "on/off", "the unlit part becomes transparent instead of staying as it is"},
+    {"Gel/Matte Layer", "picture", "a picture that colours (gel) or cuts out (matte) the light"},
+    {"Gel/Matte", "item", "how the Gel/Matte Layer is used (None: not at all)"},
+    {"Selectrix", "", "the title of the mask settings below it"},
+    {"Region of Interest", "item", "where the effect applies: inside or outside a rectangle or oval, or all over"},
+    {"Region Top-Left", "pixels x,y", "the top-left corner of the region"},
+    {"Region Bot-Right", "pixels x,y", "the bottom-right corner of the region"},
+    {"Region Blend", "pixels", "the width of the region's soft edge"},
+    {"Mask Layer", "picture", "the picture the mask is made from (the input when none is given)"},
+    {"Make Mask From", "item", "what of the Mask Layer chooses the pixels the effect applies to (None: all)"},
+    {"Black Mask Level", "level 0-255", "mask values up to this level choose nothing"},
+    {"White Mask Level", "level 0-255", "mask values from this level on choose fully"},
+    {"Color", "colour", "the colour the difference masks compare each pixel with"},
+    {"Invert Mask", "on/off", "choose the pixels the mask leaves out instead"},
+    {"View Selectrix", "on/off", "show the chosen pixels (white) instead of the effect"},
+};
+
+// The parameter's range in words: valid values and the slider's, items or the form of the value.
+std::string RangeText(const HostParamDef& def)
 {
-    std::ostringstream out;
-    out << "{\"index\": " << index << ", \"name\": " << JsonString(ParamName(def)) << ", \"type\": \""
-        << ParamTypeName(def.param_type) << "\", \"flags\": " << def.flags << ", \"ui_flags\": " << def.ui_flags;
     switch (static_cast<HostParamType>(def.param_type)) {
     case HostParamType::FixedSlider:
-        out << ", \"valid_min\": " << FormatNumber(FromFixed(def.u.fs_d.valid_min))
-            << ", \"valid_max\": " << FormatNumber(FromFixed(def.u.fs_d.valid_max))
-            << ", \"slider_min\": " << FormatNumber(FromFixed(def.u.fs_d.slider_min))
-            << ", \"slider_max\": " << FormatNumber(FromFixed(def.u.fs_d.slider_max))
-            << ", \"default\": " << FormatNumber(FromFixed(def.u.fs_d.dephault))
-            << ", \"precision\": " << def.u.fs_d.precision;
-        break;
+        return FormatNumber(FromFixed(def.u.fs_d.valid_min)) + " to " + FormatNumber(FromFixed(def.u.fs_d.valid_max)) +
+               " (slider " + FormatNumber(FromFixed(def.u.fs_d.slider_min)) + " to " +
+               FormatNumber(FromFixed(def.u.fs_d.slider_max)) + ")";
     case HostParamType::Angle:
-        out << ", \"default\": " << FormatNumber(FromFixed(def.u.ad.dephault));
-        break;
+        return "-32767 to 32767";
     case HostParamType::Point:
-        out << ", \"default\": [" << FormatNumber(FromFixed(def.u.td.x_dephault)) << ", "
-            << FormatNumber(FromFixed(def.u.td.y_dephault)) << "], \"restrict_bounds\": "
-            << static_cast<int>(def.u.td.restrict_bounds);
-        break;
+        return def.u.td.restrict_bounds ? "inside the picture" : "anywhere, also outside the picture";
     case HostParamType::Color:
-        out << ", \"default\": " << JsonString(ColorText(def.u.cd.dephault))
-            << ", \"default_alpha\": " << static_cast<int>(def.u.cd.dephault.alpha);
-        break;
+        return "#rrggbb or r,g,b";
     case HostParamType::Checkbox:
-        out << ", \"default\": " << (def.u.bd.dephault ? "true" : "false")
-            << ", \"label\": " << JsonString(def.u.bd.nameptr ? def.u.bd.nameptr : "");
-        break;
+        return "on, off";
     case HostParamType::Popup: {
-        out << ", \"default\": " << def.u.pd.dephault << ", \"items\": [";
-        const std::vector<std::string> items = PopupItems(def);
-        for (size_t i = 0; i < items.size(); ++i)
-            out << (i == 0 ? "" : ", ") << JsonString(items[i]);
-        out << "]";
-        break;
+        std::string items;
+        for (const std::string& item : PopupItems(def))
+            items += (items.empty() ? "" : ", ") + TrimTrailing(item);
+        return items;
     }
     case HostParamType::Layer:
-        out << ", \"default\": " << def.u.layer.dephault;
+        return "a PNG file (--layer)";
+    default:
+        return std::string();
+    }
+}
+
+// The default as --set takes it, without the name ("" when there is none).
+std::string DefaultText(const HostParamDef& def, int32_t layerWidth, int32_t layerHeight)
+{
+    HostParamDef copy;
+    std::memcpy(static_cast<void*>(&copy), &def, sizeof(HostParamDef));
+    switch (static_cast<HostParamType>(def.param_type)) {
+    case HostParamType::FixedSlider:
+        copy.u.fs_d.value = def.u.fs_d.dephault;
+        break;
+    case HostParamType::Angle:
+        copy.u.ad.value = def.u.ad.dephault;
+        break;
+    case HostParamType::Point:
+        copy.u.td.x_value = def.u.td.x_dephault;
+        copy.u.td.y_value = def.u.td.y_dephault;
+        break;
+    case HostParamType::Color:
+        copy.u.cd.value = def.u.cd.dephault;
+        break;
+    case HostParamType::Checkbox:
+        copy.u.bd.value = def.u.bd.dephault;
+        break;
+    case HostParamType::Popup:
+        copy.u.pd.value = def.u.pd.dephault;
+        break;
+    case HostParamType::Layer:
+        return def.u.layer.dephault == -1 ? "the input" : "none";
+    default:
+        return std::string();
+    }
+    const std::string form = SetForm(copy, layerWidth, layerHeight);
+    const size_t eq = form.find('=');
+    return eq == std::string::npos ? std::string() : form.substr(eq + 1);
+}
+
+std::string MarkdownCell(const std::string& text)
+{
+    std::string cell;
+    for (const char c : text)
+        cell += c == '|' ? std::string("\\|") : std::string(1, c);
+    return cell;
+}
+
+}  // namespace
+
+const ParamDoc* FindParamDoc(const std::string& name)
+{
+    for (const ParamDoc& doc : kParamDocs)
+        if (name == doc.name)
+            return &doc;
+    return nullptr;
+}
+
+std::string ParamDocLine(const HostParamDef& def)
+{
+    const ParamDoc* doc = FindParamDoc(ParamName(def));
+    if (doc == nullptr)
+        return std::string();
+    return *doc->units != '\0' ? std::string(doc->units) + ": " + doc->meaning : std::string(doc->meaning);
+}
+
+nlohmann::json ParamJson(int index, const HostParamDef& def, int32_t layerWidth, int32_t layerHeight)
+{
+    const std::string name = ParamName(def);
+    const ParamDoc* doc = FindParamDoc(name);
+    nlohmann::json j = {{"index", index},
+                        {"name", name},
+                        {"type", ParamTypeName(def.param_type)},
+                        {"units", doc != nullptr ? doc->units : ""},
+                        {"meaning", doc != nullptr ? doc->meaning : ""}};
+    switch (static_cast<HostParamType>(def.param_type)) {
+    case HostParamType::FixedSlider:
+        j["valid_min"] = FromFixed(def.u.fs_d.valid_min);
+        j["valid_max"] = FromFixed(def.u.fs_d.valid_max);
+        j["slider_min"] = FromFixed(def.u.fs_d.slider_min);
+        j["slider_max"] = FromFixed(def.u.fs_d.slider_max);
+        j["precision"] = def.u.fs_d.precision;
+        break;
+    case HostParamType::Point:
+        j["restrict_bounds"] = def.u.td.restrict_bounds != 0;
+        break;
+    case HostParamType::Checkbox:
+        j["label"] = def.u.bd.nameptr != nullptr ? def.u.bd.nameptr : "";
+        break;
+    case HostParamType::Popup:
+        j["items"] = PopupItems(def);  // as the effect gives them, trailing blanks and tabs included
         break;
     case HostParamType::NoData:
-        out << ", \"ui_width\": " << def.ui_width << ", \"ui_height\": " << def.ui_height;
+        j["ui_width"] = def.ui_width;
+        j["ui_height"] = def.ui_height;
         break;
     default:
         break;
     }
-    out << "}";
-    return out.str();
+    if (const std::string value = DefaultText(def, layerWidth, layerHeight); !value.empty()) {
+        j["default"] = value;
+        if (def.param_type != static_cast<int32_t>(HostParamType::Layer))
+            j["set"] = name + "=" + value;
+    }
+    if (def.param_type == static_cast<int32_t>(HostParamType::Layer))
+        j["layer"] = name + "=FILE.png";
+    j["flags"] = def.flags;
+    j["ui_flags"] = def.ui_flags;
+    return j;
+}
+
+std::string ParamMarkdownHeader()
+{
+    return "| # | Setting | Kind | Units | Range | Default | What it does |\n"
+           "|---|---|---|---|---|---|---|\n";
+}
+
+std::string ParamMarkdownRow(int index, const HostParamDef& def, int32_t layerWidth, int32_t layerHeight)
+{
+    const ParamDoc* doc = FindParamDoc(ParamName(def));
+    std::string name = ParamName(def);
+    if (def.param_type == static_cast<int32_t>(HostParamType::Checkbox) && def.u.bd.nameptr != nullptr &&
+        name != def.u.bd.nameptr)
+        name += " (label \"" + std::string(def.u.bd.nameptr) + "\")";
+    const std::string value = DefaultText(def, layerWidth, layerHeight);
+    return "| " + std::to_string(index) + " | " + MarkdownCell(name) + " | " + ParamTypeName(def.param_type) + " | " +
+           MarkdownCell(doc != nullptr ? doc->units : "") + " | " + MarkdownCell(RangeText(def)) + " | " +
+           MarkdownCell(value.empty() ? "" : "`" + value + "`") + " | " +
+           MarkdownCell(doc != nullptr ? doc->meaning : "") + " |";
 }

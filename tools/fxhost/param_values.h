@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host_records.h"
 
 // The popup's items as the host shows them (split at '|').
@@ -23,9 +25,29 @@ bool SetParamValue(HostParamDef& def, const std::string& text, int32_t layerWidt
 std::string SetForm(const HostParamDef& def, int32_t layerWidth, int32_t layerHeight);
 
 // One parameter as a text line (index, name, type, ranges, default, items, the default as --set
-// takes it with points in pixels of a layer of layerWidth x layerHeight, flags) or as JSON.
+// takes it with points in pixels of a layer of layerWidth x layerHeight, flags).
 std::string DescribeParam(int index, const HostParamDef& def, int32_t layerWidth = 0, int32_t layerHeight = 0);
-std::string DescribeParamJson(int index, const HostParamDef& def);
 
 // Text with trailing blanks and tabs removed.
 std::string TrimTrailing(const std::string& text);
+
+// What a parameter means to the user: its units and one line on what it does. Kept in one table
+// that the listing, the JSON and the README's parameter reference are all made from.
+struct ParamDoc {
+    const char* name;
+    const char* units;
+    const char* meaning;
+};
+// The entry of the parameter named name; null for a name the table does not hold.
+const ParamDoc* FindParamDoc(const std::string& name);
+// "UNITS: MEANING" of the parameter ("" when the table has no entry).
+std::string ParamDocLine(const HostParamDef& def);
+
+// The parameter for 'fxhost params --json': index, name, type, units, meaning, ranges, items, the
+// default in the form --set takes it (points in pixels of a layer of layerWidth x layerHeight) and
+// the host's flags.
+nlohmann::json ParamJson(int index, const HostParamDef& def, int32_t layerWidth, int32_t layerHeight);
+
+// The parameter reference as a Markdown table: the header lines, then one row a parameter.
+std::string ParamMarkdownHeader();
+std::string ParamMarkdownRow(int index, const HostParamDef& def, int32_t layerWidth, int32_t layerHeight);

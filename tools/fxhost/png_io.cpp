@@ -5,22 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
+
+#include "replace_file.h"
 
 namespace {
-
-// The temporary file being written, for RemovePngInProgress (a lock-free pointer a signal handler
-// may read); null between writes.
-std::atomic<const char*> g_tempInProgress{nullptr};
-
-struct TempInProgress {
-    explicit TempInProgress(const std::string& path) { g_tempInProgress.store(path.c_str()); }
-    ~TempInProgress() { g_tempInProgress.store(nullptr); }
-};
 
 // libpng's errors end in a jump back to the setjmp of the step that failed; the steps below hold
 // no objects with destructors, so the jump skips nothing. The message is kept for the caller.
@@ -192,46 +186,46 @@ bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::stri
         error, note);
 }
 
+void PNGCBAPI WriteToMemory(png_structp png, png_bytep data, size_t count)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    try {
+        bytes->insert(bytes->end(), data, data + count);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");  // no exception may pass through libpng's C frames
+    }
+}
+
+void PNGCBAPI FlushNothing(png_structp) {}
+
 bool WritePng(const std::string& path, const HostImage& image, std::string* error)
 {
     if (image.width <= 0 || image.height <= 0) {
         *error = "cannot write " + path + ": the picture is empty";
         return false;
     }
-    const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    const TempInProgress inProgress(temp);
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (file == nullptr) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    // Encoded in memory, then written beside the target and renamed into place.
+    std::vector<uint8_t> bytes;
+    bytes.reserve(image.pixels.size());
     PngMessage message;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = info != nullptr;
     if (ok) {
-        png_init_io(png, file);
+        png_set_write_fn(png, &bytes, WriteToMemory, FlushNothing);
         ok = WriteRows(png, info, image);
     }
     png_destroy_write_struct(&png, &info);
-    const int savedErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!ok || !closed) {
-        *error = "cannot write " + path + ": " +
-                 (!ok && message.text[0] != '\0' ? std::string(message.text) : std::strerror(closed ? savedErrno : errno));
-        std::remove(temp.c_str());
+    if (!ok) {
+        *error = "cannot write " + path + ": " + (message.text[0] != '\0' ? message.text : "out of memory");
         return false;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
+    std::string reason;
+    if (!FxReplaceFile(path, bytes.data(), bytes.size(), &reason)) {
+        *error = "cannot write " + path + ": " + reason;
         return false;
     }
     return true;
 }
 
-void RemovePngInProgress()
-{
-    if (const char* temp = g_tempInProgress.load(); temp != nullptr)
-        unlink(temp);
-}
+void RemovePngInProgress() { FxRemoveReplacementInProgress(); }

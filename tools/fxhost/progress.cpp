@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::string FormatProgress(int32_t done, int32_t total, double elapsedSeconds, int32_t steps)
+std::string FormatProgress(int32_t done, int32_t total, double elapsedSeconds, int32_t framePercent)
 {
     const int32_t shownTotal = std::max<int32_t>(total, 1);
     const int32_t shownDone = std::clamp<int32_t>(done, 0, shownTotal);
@@ -11,9 +11,9 @@ std::string FormatProgress(int32_t done, int32_t total, double elapsedSeconds, i
                           static_cast<int>(shownTotal),
                           static_cast<int>(100LL * shownDone / shownTotal));
     std::string text(buffer, static_cast<size_t>(std::max(n, 0)));
-    if (steps >= 0) {
-        n = std::snprintf(buffer, sizeof(buffer), ", rendering frame %d: %d steps", static_cast<int>(shownDone + 1),
-                          static_cast<int>(steps));
+    if (framePercent >= 0) {
+        n = std::snprintf(buffer, sizeof(buffer), ", frame %d %d%% rendered", static_cast<int>(shownDone + 1),
+                          static_cast<int>(std::min<int32_t>(framePercent, 100)));
         text.append(buffer, static_cast<size_t>(std::max(n, 0)));
     }
     if (shownDone == 0) {
@@ -50,14 +50,16 @@ void ProgressLine::Frame(int32_t done)
     Draw(FormatProgress(done, total_, elapsed, -1));
 }
 
-void ProgressLine::Working(int32_t done, int32_t steps)
+void ProgressLine::Working(int32_t done, int32_t count, int32_t total)
 {
     if (!shown_)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now - start_ < delay_ || (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)))
         return;
-    Draw(FormatProgress(done, total_, std::chrono::duration<double>(now - start_).count(), steps));
+    const int32_t percent =
+        total > 0 ? static_cast<int32_t>(std::clamp<int64_t>(100LL * std::max(count, 0) / total, 0, 100)) : 0;
+    Draw(FormatProgress(done, total_, std::chrono::duration<double>(now - start_).count(), percent));
 }
 
 void ProgressLine::End()

@@ -6,9 +6,9 @@
 #include <string>
 
 // The line's text: frames done of total, the share done, the time left (estimated from the frames
-// done so far; unknown before the first) and, while a frame renders, the module's progress calls
-// in it so far (steps < 0: no frame rendering).
-std::string FormatProgress(int32_t done, int32_t total, double elapsedSeconds, int32_t steps);
+// done so far; unknown before the first) and, while a frame renders, the share of that frame done
+// in percent (framePercent < 0: no frame rendering).
+std::string FormatProgress(int32_t done, int32_t total, double elapsedSeconds, int32_t framePercent);
 
 class ProgressLine {
 public:
@@ -22,9 +22,9 @@ public:
 
     // done frames are written.
     void Frame(int32_t done);
-    // The module's progress call number steps inside the frame after done; redrawn at most ten
-    // times a second, and not before delay has passed.
-    void Working(int32_t done, int32_t steps);
+    // The module's progress inside the frame after done: count of total; redrawn at most ten times
+    // a second, and not before delay has passed.
+    void Working(int32_t done, int32_t count, int32_t total);
     bool Shown() const { return shown_; }
     // Ends the line, so messages after it start on a line of their own.
     void End();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 bool ParseFrameRange(const std::string& text, int32_t* first, int32_t* last)
 {
@@ -151,4 +152,66 @@ std::vector<std::string> NearestNames(const std::string& name, const std::vector
     for (size_t i = 0; i < scored.size() && i < count; ++i)
         nearest.push_back(scored[i].second);
     return nearest;
+}
+
+FrameWriter::FrameWriter(WriteFn write) : write_(write), thread_([this] { Run(); }) {}
+
+FrameWriter::~FrameWriter()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void FrameWriter::Start(std::string path, HostImage image)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        path_ = std::move(path);
+        image_ = std::move(image);
+        busy_ = true;
+        done_ = false;
+    }
+    changed_.notify_all();
+}
+
+bool FrameWriter::Finish(std::string* error)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!busy_)
+        return true;
+    changed_.wait(lock, [this] { return done_; });
+    busy_ = false;
+    image_ = HostImage();
+    if (!ok_)
+        *error = error_;
+    return ok_;
+}
+
+void FrameWriter::Run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        // A frame handed over is written even when the writer is told to quit: it is finished first.
+        changed_.wait(lock, [this] { return (busy_ && !done_) || quit_; });
+        if (!busy_ || done_)
+            return;
+        const std::string path = path_;
+        lock.unlock();
+        std::string error;
+        bool ok = false;
+        try {
+            ok = write_(path, image_, &error);
+        } catch (const std::bad_alloc&) {
+            error = "cannot write " + path + ": out of memory";
+        }
+        lock.lock();
+        ok_ = ok;
+        error_ = error;
+        done_ = true;
+        changed_.notify_all();
+    }
 }
