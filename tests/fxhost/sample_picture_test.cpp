@@ -42,6 +42,24 @@ TEST(SampleTint, MultipliesColoursRoundedAndKeepsAlpha)
     EXPECT_EQ(TintImage(row, ArgbPixel(255, 128, 64, 255)).At(0, 0), ArgbPixel(77, 100, 64, 0));
 }
 
+TEST(SampleGradient, RampsEachChannelDownTheHeightRounded)
+{
+    const HostImage g = MakeGradientPicture(ArgbPixel(255, 255, 0, 10), ArgbPixel(255, 0, 255, 10));
+    ASSERT_EQ(g.width, 1280);
+    ASSERT_EQ(g.height, 720);
+    // Row y: 255 y / 719 up and 255 - 255 y / 719 down, rounded; y = 360 gives 127.7 -> 128,
+    // y = 1 gives 0.35 -> 0, y = 2 gives 0.71 -> 1.
+    const struct { int32_t y; ArgbPixel expected; } cases[] = {
+        {0, ArgbPixel(255, 255, 0, 10)},   {1, ArgbPixel(255, 255, 0, 10)},
+        {2, ArgbPixel(255, 254, 1, 10)},   {360, ArgbPixel(255, 127, 128, 10)},
+        {719, ArgbPixel(255, 0, 255, 10)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(g.At(0, c.y), c.expected) << c.y;
+        EXPECT_EQ(g.At(1279, c.y), c.expected) << c.y;
+    }
+}
+
 TEST(SamplePicture, HasATransparentGroundAndOpaqueShapes)
 {
     const HostImage sample = MakeSamplePicture();

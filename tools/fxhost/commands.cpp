@@ -163,12 +163,14 @@ const char kRenderHelp[] =
     "progress is abandoned and not written, and the exit status is 128 + the signal (130 for\n"
     "Ctrl-C). Exit status 1: the effect or a file failed; 2: a wrong command line or value.\n";
 const char kSampleHelp[] =
-    "usage: fxhost sample --output FILE.png [--blur R] [--tint COLOUR]\n\n"
+    "usage: fxhost sample --output FILE.png [--blur R] [--tint COLOUR] [--gradient FROM..TO]\n\n"
     "Writes the built-in 1280 x 720 sample picture (the input of a render without --input),\n"
-    "or a copy of it made for a gel or matte layer:\n\n"
-    "  --output FILE.png  the picture (--output sample.png)\n"
-    "  --blur R           box-blurred, R pixels each way, 0 to 200 (--blur 24)\n"
-    "  --tint COLOUR      colours multiplied by #rrggbb or r,g,b (--tint '#40c0ff')\n";
+    "or a picture made for a gel or matte layer:\n\n"
+    "  --output FILE.png   the picture (--output sample.png)\n"
+    "  --blur R            box-blurred, R pixels each way, 0 to 200 (--blur 24)\n"
+    "  --tint COLOUR       colours multiplied by #rrggbb or r,g,b (--tint '#40c0ff')\n"
+    "  --gradient FROM..TO instead of the sample, a top-to-bottom ramp between two colours\n"
+    "                      (--gradient '#ff4000..#2060ff')\n";
 const char kBannersHelp[] =
     "usage: fxhost banners --output DIR\n\nDraws each of the effect's title banners as it shows them among its settings and\n"
     "saves them as DIR/banner_INDEX.png (--output banners).\n";
@@ -1090,6 +1092,8 @@ int CmdSample(Args& args, std::ostream& out, std::ostream& err)
     std::memset(static_cast<void*>(&tint), 0, sizeof(tint));
     tint.param_type = static_cast<int32_t>(HostParamType::Color);
     std::snprintf(tint.name, sizeof(tint.name), "--tint");
+    bool gradient = false;
+    HostParamDef gradientFrom = tint, gradientTo = tint;
     while (args.More()) {
         const std::string option = args.Next();
         std::string value, error;
@@ -1110,6 +1114,14 @@ int CmdSample(Args& args, std::ostream& out, std::ostream& err)
             if (!SetParamValue(tint, value, 1, 1, &error))
                 return Usage(err, "sample", error);
             tinted = true;
+        } else if (option == "--gradient") {
+            if (!OptionValue(args, "sample", option, &value, err))
+                return kExitUsage;
+            const size_t dots = value.find("..");
+            if (dots == std::string::npos || !SetParamValue(gradientFrom, value.substr(0, dots), 1, 1, &error) ||
+                !SetParamValue(gradientTo, value.substr(dots + 2), 1, 1, &error))
+                return Usage(err, "sample", "--gradient takes two colours as FROM..TO, not \"" + value + "\"");
+            gradient = true;
         } else {
             return Usage(err, "sample", "unknown option \"" + option + "\"");
         }
@@ -1119,7 +1131,8 @@ int CmdSample(Args& args, std::ostream& out, std::ostream& err)
     int status = kExitOk;
     if (!OutputUsable("sample", path, err, &status))
         return status;
-    HostImage picture = BlurImage(MakeSamplePicture(), blur);
+    HostImage picture = BlurImage(
+        gradient ? MakeGradientPicture(gradientFrom.u.cd.value, gradientTo.u.cd.value) : MakeSamplePicture(), blur);
     if (tinted)
         picture = TintImage(picture, tint.u.cd.value);
     std::string error;

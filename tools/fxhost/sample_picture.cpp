@@ -129,3 +129,23 @@ HostImage TintImage(const HostImage& image, ArgbPixel tint)
         p = ArgbPixel(p.alpha, scale(p.red, tint.red), scale(p.green, tint.green), scale(p.blue, tint.blue));
     return tinted;
 }
+
+HostImage MakeGradientPicture(ArgbPixel from, ArgbPixel to)
+{
+    HostImage image;
+    image.width = kSampleWidth;
+    image.height = kSampleHeight;
+    image.pixels.resize(static_cast<size_t>(kSampleWidth) * kSampleHeight);
+    const int32_t span = kSampleHeight - 1;
+    auto ramp = [span](int32_t a, int32_t b, int32_t y) {
+        // a + (b - a) y / span rounded to nearest, halves away from zero.
+        const int32_t d = (b - a) * y;
+        return static_cast<uint8_t>(a + (d >= 0 ? (2 * d + span) / (2 * span) : -((-2 * d + span) / (2 * span))));
+    };
+    for (int32_t y = 0; y < kSampleHeight; ++y) {
+        const ArgbPixel c(255, ramp(from.red, to.red, y), ramp(from.green, to.green, y), ramp(from.blue, to.blue, y));
+        for (int32_t x = 0; x < kSampleWidth; ++x)
+            image.At(x, y) = c;
+    }
+    return image;
+}

@@ -15,3 +15,8 @@ HostImage BlurImage(const HostImage& image, int32_t radius);
 
 // Each colour channel multiplied by the tint's (c x t / 255, rounded), alpha kept.
 HostImage TintImage(const HostImage& image, ArgbPixel tint);
+
+// An opaque top-to-bottom ramp from one colour to another, kSampleWidth x kSampleHeight: row y takes
+// from + (to - from) x y / (height - 1), rounded, channel by channel. The light lays a gel's rows
+// across its band, so this colours the band from one edge to the other.
+HostImage MakeGradientPicture(ArgbPixel from, ArgbPixel to);
