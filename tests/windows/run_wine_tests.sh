@@ -154,11 +154,13 @@ render_case() {  # name, then render arguments (without --output)
     local name="$1"
     shift
     local out_win="C:\\out\\$name.png" out_lin="$work/linux/$name.png"
-    if ! winhost render --quiet --output "$out_win" "$@" >/dev/null; then
+    # @IN@ in an argument names the folder of the shared input pictures, on each system.
+    local args_win=("${@//@IN@/C:\\in\\}") args_lin=("${@//@IN@/$work/inputs/}")
+    if ! winhost render --quiet --output "$out_win" "${args_win[@]}" >/dev/null; then
         fail "render $name: fxhost.exe failed"
         return
     fi
-    if ! linhost render --quiet --output "$out_lin" "$@" >/dev/null; then
+    if ! linhost render --quiet --output "$out_lin" "${args_lin[@]}" >/dev/null; then
         fail "render $name: the Linux fxhost failed"
         return
     fi
@@ -180,12 +182,26 @@ render_case default
 render_case screen --set "Intensity=80" --set "Apply Mode=Screen" --set "Light Center=300,200" --set "Direction=45"
 render_case half --downsample 1/2 --set "Light Color=#ff8000" --set "Cone Width=250" --quality low
 render_case edges --set "Edge Intensity=120" --set "Edges from=Luma" --set "Edge Pre Blur=4"
+# The rest of the light's road, so the Windows module is held to the Linux build's bytes there too.
+mkdir -p "$work/inputs" "$drive/in"
+linhost sample --output "$work/inputs/gel.png" --gradient '#ff7000..#3060ff' >/dev/null
+linhost sample --output "$work/inputs/soft.png" --blur 12 >/dev/null
+cp "$work/inputs/gel.png" "$work/inputs/soft.png" "$drive/in/"
+render_case gel --layer "Gel/Matte Layer=@IN@gel.png" --set "Gel/Matte=Gel" --set "Direction=60" --set "Cone Width=400"
+render_case luma_matte --layer "Gel/Matte Layer=@IN@soft.png" --set "Gel/Matte=Luma Matte" --set "Intensity=150" \
+    --set "Shape=60" --set "Falloff Distance=40"
+render_case masks --layer "Mask Layer=@IN@soft.png" --set "Make Mask From=Luma" --set "Black Mask Level=60" \
+    --set "White Mask Level=160" --set "Region of Interest=Inside Oval" --set "Region Top-Left=200,100" \
+    --set "Region Bot-Right=1000,600" --set "Region Blend=40" --set "Cone Width=600"
+for mode in Hue Saturation Color Lightness Overlay "Soft Light" Subtract; do
+    render_case "mode_${mode// /_}" --set "Apply Mode=$mode" --set "Light Color=#40a0ff" --set "Cone Width=500" \
+        --set "Apply Mix=70" --set "Ambient Light=60" --set "Shadow Transparent=on"
+done
 
 echo "== picture files of every kind as input (interlaced, 16-bit, palette)"
-python3 "$here/make_test_pngs.py" "$work/inputs"
-mkdir -p "$drive/in"
-cp "$work/inputs"/*.png "$drive/in/"
-for input in "$work/inputs"/*.png; do
+python3 "$here/make_test_pngs.py" "$work/kinds"
+cp "$work/kinds"/*.png "$drive/in/"
+for input in "$work/kinds"/*.png; do
     name="$(basename "$input" .png)"
     if ! winhost render --quiet --input "C:\\in\\$name.png" --output "C:\\out\\in_$name.png" >/dev/null 2>&1 ||
         ! linhost render --quiet --input "$input" --output "$work/linux/in_$name.png" >/dev/null 2>&1; then
