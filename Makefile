@@ -7,7 +7,7 @@ DEPS     ?=
 # What `build` compiles: everything by default; `make demo` asks only for the module and fxhost.
 TARGETS  ?=
 
-.PHONY: all deps configure build demo test test32 test-asan test-tsan bench fuzz clean windows
+.PHONY: all deps configure build demo test test32 test-asan test-tsan bench bench-peers fuzz clean windows
 
 all: build
 
@@ -38,9 +38,9 @@ test-tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_ARGS="-DFX_SANITIZE=thread -DFX_WERROR=ON"
 
 bench: DEPS += --bench
-bench: TARGETS = fx_bench
+bench: TARGETS = fx_bench fxhost
 bench: build
-	$(BUILD)/fx_bench
+	@scripts/speed_table.sh $(BUILD)
 
 # The 32-bit Windows module (TalmoShimmerbar.dll), fxhost.exe and the Windows platform checks,
 # cross-built with MinGW-w64; tests/windows/run_wine_tests.sh runs them under Wine.
@@ -49,6 +49,12 @@ windows:
 	@scripts/install-deps.sh --windows
 	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DFX_BENCH=OFF -DFX_WERROR=ON
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target shimmerbar fxhost test_windows_platform
+
+# The same with the peers of ../shared/bench measured in the same run (about 3 minutes more).
+bench-peers: DEPS += --bench --peers
+bench-peers: TARGETS = fx_bench fxhost
+bench-peers: build
+	@PEERS=1 scripts/speed_table.sh $(BUILD)
 
 # libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each run for
 # FUZZ_SECONDS from its seed corpus in tests/fuzz/corpus.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks for the Debian packages a make target needs; installs the missing ones when run as root.
-#   scripts/install-deps.sh [--test] [--m32] [--bench] [--windows] [--fuzz] [--all]
+#   scripts/install-deps.sh [--test] [--m32] [--bench] [--peers] [--windows] [--fuzz] [--all]
 # With no flag: what the module and fxhost need to build (make, make demo).
 set -euo pipefail
 base=(cmake ninja-build g++ libpng-dev zlib1g-dev nlohmann-json3-dev)
@@ -9,7 +9,8 @@ for flag in "$@"; do
   case "$flag" in
     --test)    need+=(googletest libgtest-dev) ;;
     --m32)     need+=(googletest libgtest-dev g++-multilib libpng-dev:i386 zlib1g-dev:i386) ;;
-    --bench)   need+=(libbenchmark-dev) ;;
+    --bench)   need+=(libbenchmark-dev python3) ;;
+    --peers)   need+=(pkg-config imagemagick libvips-tools libvips-dev python3-numpy python3-pil python3-scipy) ;;
     --windows) need+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev
                       wine wine32:i386 xvfb xauth python3) ;;
     --fuzz)    need+=(clang) ;;

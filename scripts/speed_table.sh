@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# `make bench`: the benchmarks that have targets, five repetitions each, as a table of ratios to a
+# frame copy measured in the same run; with PEERS=1 the peers of ../shared/bench (libvips, Pillow,
+# ImageMagick, plain C++ loops) run right after on the same frame, and fxhost's PNG -> PNG of
+# that frame is timed beside libvips's.
+#   scripts/speed_table.sh [BUILD]
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+filter='^BM_CopyFrame/3840/2160$|^BM_BandLightDefaults/1920/1080$|^BM_BandLightEdges(Pool)?/1920/1080$'
+filter+='|^BM_BandLightDirectMode(Pool)?/[0-9]+$|^BM_BandLightMode/[0-9]+$'
+"$build/fx_bench" --benchmark_filter="$filter" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/bench.json" --benchmark_out_format=json >"$work/bench.txt"
+python3 "$here/scripts/speed_table.py" "$work/bench.json"
+
+peers="$here/../shared/bench"
+if [[ "${PEERS:-0}" == 1 ]]; then
+  if [[ ! -x "$peers/peers.sh" && ! -f "$peers/peers.sh" ]]; then
+    echo "speed: no peers beside the tree ($peers)" >&2
+    exit 1
+  fi
+  echo
+  echo "## Peers, same run"
+  bash "$peers/peers.sh" "$work/peers" | sed -n '/^## Physical limit/,$p'
+  echo
+  echo "### fxhost, PNG -> PNG of the same frame (the band with Direction 30), 5 runs after a warm-up"
+  export FX_SETTINGS_FILE="$work/settings"
+  cmd="'$build/fxhost' render --quiet --input '$work/peers/frame1080.png' --output '$work/fxhost.png' --set Direction=30"
+  /usr/bin/python3 "$peers/peers.py" time 5 "$work/fxhost.tsv" "fxhost render PNG->PNG" "$cmd"
+  grep -h 'vips.*PNG\|png.*vips' "$work/peers/whole.tsv" | head -3 || true
+fi
