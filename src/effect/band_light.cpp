@@ -251,9 +251,10 @@ void BandLight::BuildEdgeMap()
                                edgePreBlur, edgePostBlur, edgeMap);
         filter.Run();
     }
-    edgeMap->ApplyThreshold(64, TruncToInt32(6.4L * edgeThreshold), ThresholdKind::Negative);
+    WorkerPool* pool = host->ownPool;
+    edgeMap->ApplyThreshold(64, TruncToInt32(6.4L * edgeThreshold), ThresholdKind::Negative, pool);
     if (edgePostBlur != 0.0f)
-        edgeMap->BoxBlur(edgePostBlur);
+        edgeMap->BoxBlur(edgePostBlur, pool);
 }
 
 void BandLight::Render()
@@ -296,15 +297,31 @@ WorkerPool* BandLight::RowPool() const
     return pool;
 }
 
-// The rows of one group, claimed in bands; slot 0 (the calling thread) uses the light's own rows,
-// every other slot gets its own intensity and Gel colour rows on first use.
+// The rows of one group, claimed in bands. Slot 0 (the calling thread) uses the light's own rows;
+// every other slot gets its own intensity and Gel colour rows here, on the calling thread, so that
+// the bands allocate nothing: a slot whose rows cannot be had is not used, and the others take its
+// rows (one thread allocates nothing either).
 class BandLight::RowBands : public BandWork
 {
   public:
-    RowBands(BandLight& lightIn, int32_t slotCount) : light(lightIn), slots(slotCount)
+    static constexpr int32_t kMaxSlots = 9;
+
+    RowBands(BandLight& lightIn, int32_t wanted) : light(lightIn)
     {
         intensities[0] = light.intensityRow;
         gelRows[0] = light.gelColorRow;
+        const std::size_t cols = static_cast<std::size_t>(std::max<int32_t>(light.width, 0));
+        try {
+            for (; slots < std::min(wanted, kMaxSlots); ++slots) {
+                if (light.gelColorRow != nullptr) {
+                    gelRows[slots] = FxNewArray<ArgbPixel>(cols);
+                    std::fill(gelRows[slots], gelRows[slots] + cols, BlackPixel);
+                }
+                intensities[slots] = FxNewArray<int32_t>(cols);
+            }
+        } catch (const CMemoryException&) {
+            FxDeleteArrayAndClear(gelRows[slots]);
+        }
     }
     ~RowBands() override
     {
@@ -318,21 +335,12 @@ class BandLight::RowBands : public BandWork
 
     void RunItems(int32_t slot, int32_t first, int32_t end) override
     {
-        if (slot > 0 && intensities[slot] == nullptr) {
-            const std::size_t cols = static_cast<std::size_t>(std::max<int32_t>(light.width, 0));
-            if (light.gelColorRow != nullptr) {
-                gelRows[slot] = FxNewArray<ArgbPixel>(cols);
-                std::fill(gelRows[slot], gelRows[slot] + cols, BlackPixel);
-            }
-            intensities[slot] = FxNewArray<int32_t>(cols);
-        }
         for (int32_t y = groupFirst + first; y < groupFirst + end; ++y)
             light.RenderRow(y, intensities[slot], gelRows[slot]);
     }
 
-    static constexpr int32_t kMaxSlots = 9;
     BandLight& light;
-    int32_t slots = 1;
+    int32_t slots = 1;  // slots with their rows
     int32_t groupFirst = 0;
     int32_t* intensities[kMaxSlots] = {};
     ArgbPixel* gelRows[kMaxSlots] = {};
@@ -344,7 +352,7 @@ void BandLight::RenderRowsInBands(WorkerPool* pool)
     // how long a stop answer waits; bands of a few rows keep the participants evenly loaded.
     constexpr int32_t kGroupRows = 256;
     constexpr int32_t kBandRows = 4;
-    RowBands bands(*this, std::min(BandSlots(pool), RowBands::kMaxSlots));
+    RowBands bands(*this, BandSlots(pool));
     for (int32_t first = 0; first < blendHeight; first += kGroupRows) {
         const int32_t last = std::min(blendHeight, first + kGroupRows);
         int32_t end = last;
@@ -359,7 +367,7 @@ void BandLight::RenderRowsInBands(WorkerPool* pool)
             }
         }
         bands.groupFirst = first;
-        RunBands(pool, end - first, kBandRows, bands);
+        RunBands(pool, end - first, kBandRows, bands, bands.slots);
         if (stop)
             return;
     }

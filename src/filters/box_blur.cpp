@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/tqx_world.h"
+#include "workers/band_runner.h"
 
 namespace {
 
@@ -280,23 +281,54 @@ void BlurRowFromPrefix(const LinePlan& plan, const uint8_t* in, uint8_t* out, in
     for (int j = std::max(last + 1, headEnd); j < length; ++j) exact(j);
 }
 
+// Rows (items of a row pass) or column ranges (of a column pass) in bands; each slot keeps its own
+// prefix row or lane sums.
 template <int NC>
-void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps, int fraction)
+class PassBands : public BandWork
+{
+  public:
+    PassBands(const LinePlan& planIn, const PassArea& areaIn, bool columnsIn)
+        : plan(planIn), area(areaIn), columns(columnsIn)
+    {
+    }
+    void RunItems(int32_t slot, int32_t first, int32_t end) override
+    {
+        std::vector<int32_t>& buffer = buffers[slot];
+        if (columns) {
+            constexpr int kLaneStride = NC == 4 ? 1 : 4;
+            buffer.resize(static_cast<std::size_t>(end - first) * NC);
+            BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 4 * first},
+                                      ColumnElements{area.out(), 4 * first}, (end - first) * NC, buffer.data());
+            return;
+        }
+        buffer.resize((static_cast<std::size_t>(area.width()) + 1) * NC);
+        for (int32_t y = first; y < end; ++y)
+            BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], buffer.data());
+    }
+
+    const LinePlan& plan;
+    const PassArea& area;
+    bool columns;
+    std::vector<int32_t> buffers[9];
+};
+
+template <int NC>
+void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps, int fraction,
+              WorkerPool* pool = nullptr)
 {
     PassArea area(source, destination);
     if (!area.ok()) return;
     const LinePlan plan = fractional ? FractionalPlan(area.width(), radiusOrTaps, fraction, false)
                                      : WholePlan(area.width(), radiusOrTaps, false);
-    std::vector<int32_t> prefix((static_cast<std::size_t>(area.width()) + 1) * NC);
-    for (int y = 0; y < area.height(); ++y)
-        BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], prefix.data());
+    PassBands<NC> bands(plan, area, false);
+    RunBands(pool, area.height(), 16, bands);
 }
 
-// One column (onlyColumn >= 0) or all of them; all of them run as one set of lanes per image row
+// One column (onlyColumn >= 0) or all of them; all of them run as sets of lanes per image row
 // and give the same bytes as the columns one by one (BoxBlur.ColumnsAtOnceEqualColumnByColumn).
 template <int NC>
 void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional, int radiusOrTaps,
-                 int fraction, int onlyColumn, bool reference = false)
+                 int fraction, int onlyColumn, bool reference = false, WorkerPool* pool = nullptr)
 {
     PassArea area(source, destination);
     if (!area.ok()) return;
@@ -311,23 +343,23 @@ void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional,
         return;
     }
     // All columns as one set of lanes per image row: the interior step is one loop along the row
-    // (walking strips of columns down the image was measured slower). reference selects the same.
+    // (walking strips of columns down the image was measured slower). With a pool, ranges of
+    // columns are the bands. reference selects the same.
     static_cast<void>(reference);
-    std::vector<int32_t> sums(static_cast<std::size_t>(area.width()) * NC);
-    BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0},
-                              area.width() * NC, sums.data());
+    PassBands<NC> bands(plan, area, true);
+    RunBands(pool, area.width(), pool != nullptr ? 128 : area.width(), bands);
 }
 
 }  // namespace
 
-void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius)
+void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius, WorkerPool* pool)
 {
-    RowsPass<4>(destination, source, false, radius, 0);
+    RowsPass<4>(destination, source, false, radius, 0, pool);
 }
 
-void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius)
+void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius, WorkerPool* pool)
 {
-    ColumnsPass<4>(source, destination, false, radius, 0, -1);
+    ColumnsPass<4>(source, destination, false, radius, 0, -1, false, pool);
 }
 
 void BoxBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column)
@@ -335,14 +367,16 @@ void BoxBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, in
     if (column >= 0) ColumnsPass<4>(source, destination, false, radius, 0, column);
 }
 
-void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction)
+void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction,
+                           WorkerPool* pool)
 {
-    RowsPass<4>(destination, source, true, taps, fraction);
+    RowsPass<4>(destination, source, true, taps, fraction, pool);
 }
 
-void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction)
+void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
+                              WorkerPool* pool)
 {
-    ColumnsPass<4>(source, destination, true, taps, fraction, -1);
+    ColumnsPass<4>(source, destination, true, taps, fraction, -1, false, pool);
 }
 
 void BoxBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,

@@ -9,6 +9,7 @@
 #include "image/int_convert.h"
 #include "image/tqx_world.h"
 #include "memory_exception.h"
+#include "workers/band_runner.h"
 
 namespace {
 
@@ -229,6 +230,73 @@ void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t str
     }
 }
 
+// The threshold rule in 64 bits throughout: a value times the scale can pass 32 bits.
+void ThresholdReference(int32_t* values, std::size_t count, int scale, int threshold, ThresholdKind kind)
+{
+    const int64_t t = threshold;
+    auto apply = [&](auto rule) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int64_t s = (static_cast<int64_t>(scale) * values[i]) >> 12;
+            const int64_t r = rule(s);
+            values[i] = r >= 0 ? SaturateToInt32(r) : 0;
+        }
+    };
+    switch (kind) {
+        case ThresholdKind::Positive:
+            apply([t](int64_t s) { return s - t; });
+            break;
+        case ThresholdKind::Negative:
+            apply([t](int64_t s) { return -t - s; });
+            break;
+        case ThresholdKind::Absolute:
+            apply([t](int64_t s) { return (s < 0 ? -s : s) - t; });
+            break;
+        default:
+            apply([](int64_t s) { return s; });
+            break;
+    }
+}
+
+// The same rule in 32 bits, for values whose products and steps stay inside int32.
+void ThresholdValues32(int32_t* values, std::size_t count, int scale, int threshold, ThresholdKind kind)
+{
+    const int32_t t32 = threshold;
+    auto apply = [&](auto rule) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int32_t r = rule((scale * values[i]) >> 12);
+            values[i] = r >= 0 ? r : 0;
+        }
+    };
+    switch (kind) {
+        case ThresholdKind::Positive:
+            apply([t32](int32_t v) { return v - t32; });
+            break;
+        case ThresholdKind::Negative:
+            apply([t32](int32_t v) { return -t32 - v; });
+            break;
+        case ThresholdKind::Absolute:
+            apply([t32](int32_t v) { return (v < 0 ? -v : v) - t32; });
+            break;
+        default:
+            apply([](int32_t v) { return v; });
+            break;
+    }
+}
+
+// Either rule over count values, the 32-bit one when nothing can overflow.
+void ThresholdRange(int32_t* v, std::size_t count, int scale, int threshold, ThresholdKind kind)
+{
+    // When no product, shift or threshold step can leave int32, the same rule in 32 bits vectorises.
+    const int64_t limit = std::numeric_limits<int32_t>::max();
+    const int64_t scaled = (scale < 0 ? -static_cast<int64_t>(scale) : scale) * MaxAbs(v, count);
+    const int64_t t = threshold < 0 ? -static_cast<int64_t>(threshold) : threshold;
+    if (scaled > limit || (scaled >> 12) + 1 + t > limit) {
+        ThresholdReference(v, count, scale, threshold, kind);
+        return;
+    }
+    ThresholdValues32(v, count, scale, threshold, kind);
+}
+
 }  // namespace
 
 IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOpenIn)
@@ -263,68 +331,39 @@ IntPlane::~IntPlane()
     FxDeleteArray(scratch);
 }
 
-void IntPlane::ApplyThreshold(int scale, int threshold, ThresholdKind kind)
+void IntPlane::ApplyThreshold(int scale, int threshold, ThresholdKind kind, WorkerPool* pool)
 {
-    if (!ready) return;
-    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-    // When no product, shift or threshold step can leave int32, the same rule in 32 bits vectorises.
-    const int64_t limit = std::numeric_limits<int32_t>::max();
-    const int64_t scaled = (scale < 0 ? -static_cast<int64_t>(scale) : scale) * MaxAbs(values, count);
-    const int64_t t = threshold < 0 ? -static_cast<int64_t>(threshold) : threshold;
-    if (scaled > limit || (scaled >> 12) + 1 + t > limit) {
-        ApplyThresholdReference(scale, threshold, kind);
+    if (!ready || rows <= 0 || cols <= 0) return;
+    if (pool == nullptr) {
+        ThresholdRange(values, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), scale, threshold,
+                        kind);
         return;
     }
-    const int32_t t32 = threshold;
-    auto apply = [&](auto rule) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const int32_t r = rule((scale * values[i]) >> 12);
-            values[i] = r >= 0 ? r : 0;
+    // Each band takes the 32-bit or the 64-bit rule for its own rows; both give the same values.
+    struct Bands : BandWork
+    {
+        const IntPlane* plane;
+        int scale, threshold;
+        ThresholdKind kind;
+        void RunItems(int32_t, int32_t first, int32_t end) override
+        {
+            ThresholdRange(plane->values + static_cast<std::ptrdiff_t>(first) * plane->cols,
+                                   static_cast<std::size_t>(end - first) * static_cast<std::size_t>(plane->cols),
+                                   scale, threshold, kind);
         }
-    };
-    switch (kind) {
-        case ThresholdKind::Positive:
-            apply([t32](int32_t v) { return v - t32; });
-            break;
-        case ThresholdKind::Negative:
-            apply([t32](int32_t v) { return -t32 - v; });
-            break;
-        case ThresholdKind::Absolute:
-            apply([t32](int32_t v) { return (v < 0 ? -v : v) - t32; });
-            break;
-        default:
-            apply([](int32_t v) { return v; });
-            break;
-    }
+    } bands;
+    bands.plane = this;
+    bands.scale = scale;
+    bands.threshold = threshold;
+    bands.kind = kind;
+    RunBands(pool, rows, 32, bands);
 }
 
 void IntPlane::ApplyThresholdReference(int scale, int threshold, ThresholdKind kind)
 {
     if (!ready) return;
-    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-    const int64_t t = threshold;
-    // 64-bit products: a value times the scale can pass 32 bits.
-    auto apply = [&](auto rule) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const int64_t s = (static_cast<int64_t>(scale) * values[i]) >> 12;
-            const int64_t r = rule(s);
-            values[i] = r >= 0 ? SaturateToInt32(r) : 0;
-        }
-    };
-    switch (kind) {
-        case ThresholdKind::Positive:
-            apply([t](int64_t s) { return s - t; });
-            break;
-        case ThresholdKind::Negative:
-            apply([t](int64_t s) { return -t - s; });
-            break;
-        case ThresholdKind::Absolute:
-            apply([t](int64_t s) { return (s < 0 ? -s : s) - t; });
-            break;
-        default:
-            apply([](int64_t s) { return s; });
-            break;
-    }
+    ThresholdReference(values, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), scale, threshold,
+                       kind);
 }
 
 void IntPlane::BlurRows(int taps, int fraction)
@@ -346,17 +385,51 @@ void IntPlane::BlurColumn(int taps, int fraction, int column)
     BlurLanes<1>(scratch + column, values + column, rows, cols, 1, w, &sum);
 }
 
-void IntPlane::BoxBlur(float radius)
+void IntPlane::BoxBlur(float radius, WorkerPool* pool)
 {
-    BoxBlurPasses(radius, false);
+    BoxBlurPasses(radius, false, pool);
 }
 
 void IntPlane::BoxBlurReference(float radius)
 {
-    BoxBlurPasses(radius, true);
+    BoxBlurPasses(radius, true, nullptr);
 }
 
-void IntPlane::BoxBlurPasses(float radius, bool reference)
+namespace {
+
+// The 32-bit passes in bands: rows of values into scratch (items are rows), then strips of columns
+// of scratch into values (items are columns). Each slot keeps its own prefix row.
+class PlaneBlurBands : public BandWork
+{
+  public:
+    PlaneBlurBands(IntPlane& planeIn, const BlurWindow& rowWindowIn, const BlurWindow& columnWindowIn)
+        : plane(planeIn), rowWindow(rowWindowIn), columnWindow(columnWindowIn)
+    {
+    }
+    void RunItems(int32_t slot, int32_t first, int32_t end) override
+    {
+        if (columns) {
+            BlurStrip32(plane.scratch + first, plane.values + first, plane.rows, plane.cols, end - first,
+                        columnWindow);
+            return;
+        }
+        std::vector<int32_t>& prefix = prefixes[slot];
+        prefix.resize(static_cast<std::size_t>(plane.cols) + 1);
+        for (int32_t y = first; y < end; ++y)
+            BlurLineFromPrefix32(plane.Row(y), plane.scratch + (plane.Row(y) - plane.values), plane.cols, rowWindow,
+                                 prefix.data());
+    }
+
+    IntPlane& plane;
+    const BlurWindow& rowWindow;
+    const BlurWindow& columnWindow;
+    bool columns = false;
+    std::vector<int32_t> prefixes[9];
+};
+
+}  // namespace
+
+void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool)
 {
     if (!ready || rows <= 0 || cols <= 0) return;
     // A negative or non-finite radius blurs nothing; a huge one is cut to the plane anyway.
@@ -371,7 +444,12 @@ void IntPlane::BoxBlurPasses(float radius, bool reference)
     const BlurWindow w = MakeWindow(m + 1, static_cast<int>((rv - m) * 256.0), rows);
     // The blurred rows stay within the values' range, so one bound serves both passes.
     const int64_t maxAbs = reference ? 0 : MaxAbs(values, count);
-    if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs)) {
+    if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs) && pool != nullptr) {
+        PlaneBlurBands bands(*this, rowWindow, w);
+        RunBands(pool, rows, 16, bands);
+        bands.columns = true;
+        RunBands(pool, cols, 128, bands);
+    } else if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs)) {
         std::vector<int32_t> prefix(static_cast<std::size_t>(cols) + 1);
         for (int y = 0; y < rows; ++y)
             BlurLineFromPrefix32(Row(y), scratch + (Row(y) - values), cols, rowWindow, prefix.data());

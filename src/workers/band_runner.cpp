@@ -63,7 +63,7 @@ int32_t BandSlots(const WorkerPool* pool)
     return pool == nullptr ? 1 : 1 + std::clamp<int32_t>(pool->RunningWorkers(), 0, kMaxJobs);
 }
 
-void RunBands(WorkerPool* pool, int32_t count, int32_t grain, BandWork& work)
+void RunBands(WorkerPool* pool, int32_t count, int32_t grain, BandWork& work, int32_t slotLimit)
 {
     if (count <= 0)
         return;
@@ -74,7 +74,7 @@ void RunBands(WorkerPool* pool, int32_t count, int32_t grain, BandWork& work)
     BandJob jobs[kMaxJobs];
     // No more jobs than claims beyond the caller's first: a job with nothing to claim only costs.
     const int32_t claimsLeft = (count - 1) / claims.grain;
-    const int32_t wanted = std::min(BandSlots(pool) - 1, claimsLeft);
+    const int32_t wanted = std::min({BandSlots(pool), slotLimit, claimsLeft + 1}) - 1;
     int32_t posted = 0;
     for (int32_t i = 0; i < wanted; ++i) {
         BandJob& job = jobs[posted];
