@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "filters/filter_rows_avx2.h"
+#include "image/cpu_features.h"
 #include "image/tqx_world.h"
 #include "workers/band_runner.h"
 
@@ -123,6 +125,7 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
         storeExact(j);
     }
     const int32_t reciprocal = plan.reciprocal, bias = plan.bias;
+    [[maybe_unused]] const bool avx2 = UseAvx2();
     if (plan.fractional) {
         // A few lanes (one row) keep their sums in locals: byte stores may alias the sums array.
         int32_t local[FixedLanes > 0 ? FixedLanes : 1];
@@ -134,7 +137,13 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
             const uint8_t* leaveEnd = in(j - t - 1);
             const uint8_t* leaveFull = in(j - t);
             uint8_t* d = out(j);
-            for (int k = 0; k < lanes; ++k) {
+            int k = 0;
+            if constexpr (LS == 1 && FixedLanes == 0) {
+                if (avx2)
+                    k = BoxColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, d, lanes, a, reciprocal,
+                                          bias, true);
+            }
+            for (; k < lanes; ++k) {
                 const int32_t s = acc[k] + g * enterFull[k * LS] + a * enterEnd[k * LS] -
                                   a * leaveEnd[k * LS] - g * leaveFull[k * LS];
                 acc[k] = s;
@@ -153,7 +162,12 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
             const uint8_t* enter = in(j + r);
             const uint8_t* leave = in(j - r - 1);
             uint8_t* d = out(j);
-            for (int k = 0; k < lanes; ++k) {
+            int k = 0;
+            if constexpr (LS == 1 && FixedLanes == 0) {
+                if (avx2)
+                    k = BoxColumnStepAvx2(acc, enter, nullptr, nullptr, leave, d, lanes, 0, reciprocal, bias, false);
+            }
+            for (; k < lanes; ++k) {
                 const int32_t s = acc[k] + 256 * (enter[k * LS] - leave[k * LS]);
                 acc[k] = s;
                 d[k * LS] = static_cast<uint8_t>((reciprocal * (s >> 8) + bias) >> 16);
@@ -233,13 +247,18 @@ void BlurRowFromPrefix(const LinePlan& plan, const uint8_t* in, uint8_t* out, in
     const int t = plan.full;
     const int32_t a = plan.endWeight;
     // The running totals stay in registers; reading back the previous store would serialise the loop.
-    int32_t run[NC] = {};
-    for (int c = 0; c < NC; ++c) prefix[c] = 0;
-    for (int i = 0; i < length; ++i)
-        for (int c = 0; c < NC; ++c) {
-            run[c] += in[4 * i + c];
-            prefix[(i + 1) * NC + c] = run[c];
-        }
+    const bool avx2 = NC == 4 && UseAvx2();
+    if (avx2) {
+        BoxRowPrefixAvx2(in, length, prefix);
+    } else {
+        int32_t run[NC] = {};
+        for (int c = 0; c < NC; ++c) prefix[c] = 0;
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < NC; ++c) {
+                run[c] += in[4 * i + c];
+                prefix[(i + 1) * NC + c] = run[c];
+            }
+    }
     // Outputs whose window is cut by the line: the weight present divides exactly.
     auto exact = [&](int j) {
         const int lo = std::max(j - t + 1, 0), hi = std::min(j + t - 1, length - 1);
@@ -266,13 +285,17 @@ void BlurRowFromPrefix(const LinePlan& plan, const uint8_t* in, uint8_t* out, in
         const int up = t * NC, down = (t - 1) * NC;
         if (plan.fractional) {
             const int side = 4 * t;
-            for (int m = m0; m < m1; ++m) {
+            const int mv = avx2 ? BoxRowInteriorAvx2(prefix, in, out, m0, m1, up, down, side, a, reciprocal, bias, true)
+                                : m0;
+            for (int m = mv; m < m1; ++m) {
                 const int32_t s = 256 * (prefix[m + up] - prefix[m - down]) +
                                   a * (in[kByte * m - side] + in[kByte * m + side]);
                 out[kByte * m] = static_cast<uint8_t>((reciprocal * s + bias) >> 23);
             }
         } else {
-            for (int m = m0; m < m1; ++m) {
+            const int mv = avx2 ? BoxRowInteriorAvx2(prefix, in, out, m0, m1, up, down, 0, 0, reciprocal, bias, false)
+                                : m0;
+            for (int m = mv; m < m1; ++m) {
                 const int32_t s = prefix[m + up] - prefix[m - down];  // pixels j - (t - 1) .. j + t - 1
                 out[kByte * m] = static_cast<uint8_t>((reciprocal * s + bias) >> 16);
             }

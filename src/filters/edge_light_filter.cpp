@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "filters/filter_rows_avx2.h"
+#include "image/cpu_features.h"
 #include "image/int_plane.h"
 #include "host/host_services.h"
 #include "image/array_helpers.h"
@@ -164,7 +166,8 @@ template <EdgeChannel C>
 void ExtractPadded(const ArgbPixel* row, int rowWidth, int count, int32_t* out)
 {
     const int n = std::min(rowWidth, count);
-    for (int x = 0; x < n; ++x) out[x + 1] = ChannelValue<C>(row[x]);
+    const int done = UseAvx2() ? ChannelRowAvx2(row, n, static_cast<int>(C), out + 1) : 0;
+    for (int x = done; x < n; ++x) out[x + 1] = ChannelValue<C>(row[x]);
     for (int x = n; x < count; ++x) out[x + 1] = out[n];
     // A single column has no neighbour to mirror: it repeats for every channel.
     if (C == EdgeChannel::Luma && count >= 2) {
@@ -184,7 +187,8 @@ void ConvolveRow3x3(const int32_t* l0, const int32_t* l1, const int32_t* l2, con
     // Weights and lines in locals: the stores to the plane cannot then be taken to change them.
     const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3], w4 = weights[4],
                   w5 = weights[5], w6 = weights[6], w7 = weights[7], w8 = weights[8];
-    for (int x = 0; x < count; ++x) {
+    const int done = UseAvx2() ? ConvolveRow3x3Avx2(l0, l1, l2, weights, out, count) : 0;
+    for (int x = done; x < count; ++x) {
         int32_t sum = w0 * l0[x] + w1 * l0[x + 1] + w2 * l0[x + 2];
         sum += w3 * l1[x] + w4 * l1[x + 1] + w5 * l1[x + 2];
         sum += w6 * l2[x] + w7 * l2[x + 1] + w8 * l2[x + 2];
