@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "image/cpu_features.h"
 #include "image/int_convert.h"
+#include "image/int_plane_avx2.h"
 #include "image/tqx_world.h"
 #include "memory_exception.h"
 #include "workers/band_runner.h"
@@ -122,7 +124,8 @@ bool Fits32(const BlurWindow& w, int length, int64_t maxAbs)
 int64_t MaxAbs(const int32_t* v, std::size_t count)
 {
     int32_t hi = 0, lo = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t done = UseAvx2() ? PlaneMaxMinAvx2(v, count, hi, lo) : 0;
+    for (std::size_t i = done; i < count; ++i) {
         hi = std::max(hi, v[i]);
         lo = std::min(lo, v[i]);
     }
@@ -138,11 +141,16 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
         std::copy(in, in + length, out);
         return;
     }
-    prefix[0] = 0;
-    int32_t run = 0;  // in a register: reading back the previous store would serialise the loop
-    for (int i = 0; i < length; ++i) {
-        run += in[i];
-        prefix[i + 1] = run;
+    const bool avx2 = UseAvx2();
+    if (avx2) {
+        PlanePrefixAvx2(in, length, prefix);
+    } else {
+        prefix[0] = 0;
+        int32_t run = 0;  // in a register: reading back the previous store would serialise the loop
+        for (int i = 0; i < length; ++i) {
+            run += in[i];
+            prefix[i + 1] = run;
+        }
     }
     const int32_t a = w.a;
     auto exact = [&](int j) {
@@ -157,7 +165,10 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
     const int headEnd = std::min(T + 1, length);
     for (int j = 0; j < headEnd; ++j) exact(j);
     const int32_t reciprocal = static_cast<int32_t>(w.reciprocal);
-    for (int j = T + 1; j <= interiorEnd; ++j) {
+    const int first = T + 1 <= interiorEnd && avx2
+                          ? PlaneRowInteriorAvx2(prefix, in, out, T + 1, interiorEnd + 1, T, a, reciprocal)
+                          : T + 1;
+    for (int j = first; j <= interiorEnd; ++j) {
         const int32_t s = 256 * (prefix[j + T] - prefix[j - T + 1]) + a * (in[j - T] + in[j + T]);
         out[j] = (reciprocal * s) >> 19;
     }
@@ -211,13 +222,16 @@ void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t str
         int32_t acc[kStrip];
         for (int k = 0; k < lanes; ++k) acc[k] = static_cast<int32_t>(sums[k]);
         const int32_t a32 = w.a, g32 = w.g, reciprocal = static_cast<int32_t>(w.reciprocal);
+        const bool avx2 = UseAvx2();
         for (; j <= interiorEnd; ++j) {
             const int32_t* enterFull = line(j + T - 1);
             const int32_t* enterEnd = line(j + T);
             const int32_t* leaveEnd = line(j - T - 1);
             const int32_t* leaveFull = line(j - T);
             int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
-            for (int k = 0; k < lanes; ++k) {
+            const int done =
+                avx2 ? PlaneColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, o, lanes, a32, reciprocal) : 0;
+            for (int k = done; k < lanes; ++k) {
                 acc[k] += g32 * enterFull[k] + a32 * enterEnd[k] - a32 * leaveEnd[k] - g32 * leaveFull[k];
                 o[k] = (reciprocal * acc[k]) >> 19;
             }
@@ -261,8 +275,9 @@ void ThresholdReference(int32_t* values, std::size_t count, int scale, int thres
 void ThresholdValues32(int32_t* values, std::size_t count, int scale, int threshold, ThresholdKind kind)
 {
     const int32_t t32 = threshold;
+    const std::size_t done = UseAvx2() ? PlaneThresholdAvx2(values, count, scale, t32, static_cast<int>(kind)) : 0;
     auto apply = [&](auto rule) {
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = done; i < count; ++i) {
             const int32_t r = rule((scale * values[i]) >> 12);
             values[i] = r >= 0 ? r : 0;
         }
