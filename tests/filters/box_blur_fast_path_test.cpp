@@ -6,6 +6,7 @@
 
 #include "filters/box_blur.h"
 #include "image/tqx_world.h"
+#include "support/loop_paths.h"
 
 namespace {
 
@@ -54,25 +55,33 @@ TEST(BoxBlurFastPath, RowAndColumnPassesEqualTheRunningSumReference)
                             SCOPED_TRACE(testing::Message() << w << "x" << h << " bottomUp " << bottomUp
                                                             << " alpha " << alphaOnly << " frac " << fractional
                                                             << " r " << radius << " f " << fraction);
-                            if (alphaOnly && fractional)
-                                AlphaBlurRowsFractional(&fast.world, &src.world, radius, fraction);
-                            else if (alphaOnly)
-                                AlphaBlurRows(&fast.world, &src.world, radius);
-                            else if (fractional)
-                                BoxBlurRowsFractional(&fast.world, &src.world, radius, fraction);
-                            else
-                                BoxBlurRows(&fast.world, &src.world, radius);
+                            // The references run the plain loops.
+                            AllowAvx2(false);
                             BoxBlurRowsReference(&ref.world, &src.world, fractional, radius, fraction, alphaOnly);
-                            ASSERT_EQ(fast.pixels, ref.pixels) << "rows";
-                            if (!alphaOnly) {
-                                if (fractional)
-                                    BoxBlurColumnsFractional(&src.world, &fast.world, radius, fraction);
-                                else
-                                    BoxBlurColumns(&src.world, &fast.world, radius);
+                            const std::vector<ArgbPixel> rows = ref.pixels;
+                            if (!alphaOnly)
                                 BoxBlurColumnsReference(&src.world, &ref.world, fractional, radius, fraction,
                                                         false);
-                                ASSERT_EQ(fast.pixels, ref.pixels) << "columns";
-                            }
+                            const std::vector<ArgbPixel> before = fast.pixels;
+                            ForEachLoopPath([&] {
+                                fast.pixels = before;
+                                if (alphaOnly && fractional)
+                                    AlphaBlurRowsFractional(&fast.world, &src.world, radius, fraction);
+                                else if (alphaOnly)
+                                    AlphaBlurRows(&fast.world, &src.world, radius);
+                                else if (fractional)
+                                    BoxBlurRowsFractional(&fast.world, &src.world, radius, fraction);
+                                else
+                                    BoxBlurRows(&fast.world, &src.world, radius);
+                                ASSERT_EQ(fast.pixels, rows) << "rows";
+                                if (!alphaOnly) {
+                                    if (fractional)
+                                        BoxBlurColumnsFractional(&src.world, &fast.world, radius, fraction);
+                                    else
+                                        BoxBlurColumns(&src.world, &fast.world, radius);
+                                    ASSERT_EQ(fast.pixels, ref.pixels) << "columns";
+                                }
+                            });
                         }
                     }
                 }
