@@ -350,7 +350,7 @@ void BandLight::RenderRowsInBands(WorkerPool* pool)
 {
     // Rows per group: the stop checks of a group are asked before its rows run, so a group bounds
     // how long a stop answer waits; bands of a few rows keep the participants evenly loaded.
-    constexpr int32_t kGroupRows = 256;
+    constexpr int32_t kGroupRows = 512;
     constexpr int32_t kBandRows = 4;
     RowBands bands(*this, BandSlots(pool));
     for (int32_t first = 0; first < blendHeight; first += kGroupRows) {

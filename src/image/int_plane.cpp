@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -14,6 +15,14 @@
 #include "workers/band_runner.h"
 
 namespace {
+
+// Bytes for count int32 values; a count that cannot be held raises the memory exception, as
+// FxNewArray does.
+std::size_t AllocationBytes(std::size_t count)
+{
+    if (count > static_cast<std::size_t>(-1) / sizeof(int32_t)) throw CMemoryException();
+    return count * sizeof(int32_t);
+}
 
 struct ArrayFree
 {
@@ -322,7 +331,8 @@ IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOp
     // Zero-filled, so a plane that an interrupted or failed filter left unwritten reads as no edge.
     // The allocator raises its memory exception on failure; what was obtained is freed on the way out.
     const std::size_t n = static_cast<std::size_t>(rowCount);
-    std::unique_ptr<int32_t[], ArrayFree> v(FxNewArray<int32_t>(count));
+    std::unique_ptr<int32_t[], ArrayFree> v(static_cast<int32_t*>(FxAllocate(AllocationBytes(count))));
+    std::memset(v.get(), 0, count * sizeof(int32_t));
     std::unique_ptr<int32_t[], ArrayFree> start(FxNewArray<int32_t>(n));
     std::unique_ptr<int32_t[], ArrayFree> end(FxNewArray<int32_t>(n));
     std::unique_ptr<uint8_t[], ArrayFree> open(FxNewArray<uint8_t>(n));
@@ -452,7 +462,8 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool)
     r = std::min(r, 1.0e6);
     const double rv = interlaced ? 0.5 * r : r;
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-    scratch = FxNewArray<int32_t>(count);
+    // Every element is written by the row pass before the column pass reads it: no clearing.
+    scratch = static_cast<int32_t*>(FxAllocate(AllocationBytes(count)));
     const int n = static_cast<int>(r);
     const int m = static_cast<int>(rv);
     const BlurWindow rowWindow = MakeWindow(n + 1, static_cast<int>((r - n) * 256.0), cols);

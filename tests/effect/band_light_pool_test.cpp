@@ -14,8 +14,8 @@
 
 namespace {
 
-// Tall enough for two row groups and several progress blocks, odd sizes so that bands end unevenly.
-constexpr int kWidth = 29, kHeight = 301;
+// Taller than one row group (512 rows) and several progress blocks, odd sizes so that bands end unevenly.
+constexpr int kWidth = 29, kHeight = 601;
 
 struct Scene {
     int applyMode = 0;
@@ -175,10 +175,11 @@ TEST(BandLightPool, MasksWithRowsOnDemandStayOnTheCallingThread)
 
 TEST(BandLightPool, StopAnswersLeaveTheSameRows)
 {
-    // Calls without edges: 2 for row 0, 1 for each of rows 1..63, 2 for row 64, ... Stops at the
-    // first call, after a row, before row 64, after row 64, inside the second row group, and in
-    // the edge filter's checks (with edges: 10 calls there, 5 before the first light row).
-    for (int32_t stop : {1, 2, 40, 66, 67, 300, 305}) {
+    // Calls without edges: 2 for row 0, 1 for each of rows 1..63, 2 for row 64, ... (520 for the
+    // first row group). Stops at the first call, after a row, before row 64, after row 64, late in
+    // the first group and inside the second; with edges the pre-blur and the edge filter ask 30
+    // times before the first light row.
+    for (int32_t stop : {1, 2, 25, 40, 66, 67, 300, 519, 600}) {
         for (bool edges : {false, true}) {
             SCOPED_TRACE(testing::Message() << "stop at call " << stop << (edges ? ", edges" : ""));
             Scene s;
