@@ -113,22 +113,23 @@ void BM_BandLightDefaults(benchmark::State& state)
     RenderLoop(state, w, h, DefaultLight(w, h), DefaultBlend());
 }
 
-void BM_BandLightEdges(benchmark::State& state)
+void EdgesLoop(benchmark::State& state, bool pool)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     LightParams p = DefaultLight(w, h);
     p.edgeIntensity = 100.0f;
     p.edgePreBlur = 2.0f;
-    RenderLoop(state, w, h, p, DefaultBlend());
+    RenderLoop(state, w, h, p, DefaultBlend(), nullptr, false, pool);
+}
+
+void BM_BandLightEdges(benchmark::State& state)
+{
+    EdgesLoop(state, false);
 }
 
 void BM_BandLightEdgesPool(benchmark::State& state)
 {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    LightParams p = DefaultLight(w, h);
-    p.edgeIntensity = 100.0f;
-    p.edgePreBlur = 2.0f;
-    RenderLoop(state, w, h, p, DefaultBlend(), nullptr, false, true);
+    EdgesLoop(state, true);
 }
 
 void BM_BandLightMode(benchmark::State& state)
@@ -143,24 +144,24 @@ void BM_BandLightMode(benchmark::State& state)
     RenderLoop(state, w, h, p, b);
 }
 
-void BM_BandLightDirectMode(benchmark::State& state)
+void DirectModeLoop(benchmark::State& state, bool pool)
 {
     const int w = 1920, h = 1080;
     LightBlendParams b = DefaultBlend();
     b.applyMode = static_cast<int32_t>(state.range(0));
     LightParams p = DefaultLight(w, h);
     p.coneHalfWidth = 400.0f;
-    RenderLoop(state, w, h, p, b);
+    RenderLoop(state, w, h, p, b, nullptr, false, pool);
+}
+
+void BM_BandLightDirectMode(benchmark::State& state)
+{
+    DirectModeLoop(state, false);
 }
 
 void BM_BandLightDirectModePool(benchmark::State& state)
 {
-    const int w = 1920, h = 1080;
-    LightBlendParams b = DefaultBlend();
-    b.applyMode = static_cast<int32_t>(state.range(0));
-    LightParams p = DefaultLight(w, h);
-    p.coneHalfWidth = 400.0f;
-    RenderLoop(state, w, h, p, b, nullptr, false, true);
+    DirectModeLoop(state, true);
 }
 
 void BM_BandLightGel(benchmark::State& state)

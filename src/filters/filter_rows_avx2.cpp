@@ -3,7 +3,6 @@
 #include "image/simd_avx2.h"
 
 #if FX_HAVE_AVX2
-#include <immintrin.h>
 
 namespace {
 
@@ -20,11 +19,6 @@ FX_AVX2 inline void StoreBytes8(uint8_t* p, __m256i v)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
 }
 
-FX_AVX2 inline __m256i Load8(const int32_t* p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
 }  // namespace
 
 FX_AVX2 int BoxRowInteriorAvx2(const int32_t* prefix, const uint8_t* in, uint8_t* out, int m0, int m1, int up,
@@ -34,14 +28,14 @@ FX_AVX2 int BoxRowInteriorAvx2(const int32_t* prefix, const uint8_t* in, uint8_t
     int m = m0;
     if (fractional) {
         for (; m + 8 <= m1; m += 8) {
-            __m256i s = _mm256_slli_epi32(_mm256_sub_epi32(Load8(prefix + m + up), Load8(prefix + m - down)), 8);
+            __m256i s = _mm256_slli_epi32(_mm256_sub_epi32(LoadInts8(prefix + m + up), LoadInts8(prefix + m - down)), 8);
             const __m256i ends = _mm256_add_epi32(LoadBytes8(in + m - side), LoadBytes8(in + m + side));
             s = _mm256_add_epi32(s, _mm256_mullo_epi32(av, ends));
             StoreBytes8(out + m, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, s), b), 23));
         }
     } else {
         for (; m + 8 <= m1; m += 8) {
-            const __m256i s = _mm256_sub_epi32(Load8(prefix + m + up), Load8(prefix + m - down));
+            const __m256i s = _mm256_sub_epi32(LoadInts8(prefix + m + up), LoadInts8(prefix + m - down));
             StoreBytes8(out + m, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, s), b), 16));
         }
     }
@@ -69,19 +63,17 @@ FX_AVX2 int BoxColumnStepAvx2(int32_t* acc, const uint8_t* enterFull, const uint
     int k = 0;
     if (fractional) {
         for (; k + 8 <= lanes; k += 8) {
-            __m256i s = Load8(acc + k);
-            s = _mm256_add_epi32(s, _mm256_mullo_epi32(gv, LoadBytes8(enterFull + k)));
-            s = _mm256_add_epi32(s, _mm256_mullo_epi32(av, LoadBytes8(enterEnd + k)));
-            s = _mm256_sub_epi32(s, _mm256_mullo_epi32(av, LoadBytes8(leaveEnd + k)));
-            s = _mm256_sub_epi32(s, _mm256_mullo_epi32(gv, LoadBytes8(leaveFull + k)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + k), s);
+            const __m256i s =
+                FractionalWindowStep(LoadInts8(acc + k), LoadBytes8(enterFull + k), LoadBytes8(enterEnd + k),
+                                     LoadBytes8(leaveEnd + k), LoadBytes8(leaveFull + k), av, gv);
+            StoreInts8(acc + k, s);
             StoreBytes8(out + k, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, s), b), 23));
         }
     } else {
         for (; k + 8 <= lanes; k += 8) {
             const __m256i d = _mm256_sub_epi32(LoadBytes8(enterFull + k), LoadBytes8(leaveFull + k));
-            const __m256i s = _mm256_add_epi32(Load8(acc + k), _mm256_slli_epi32(d, 8));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + k), s);
+            const __m256i s = _mm256_add_epi32(LoadInts8(acc + k), _mm256_slli_epi32(d, 8));
+            StoreInts8(acc + k, s);
             const __m256i q = _mm256_mullo_epi32(r, _mm256_srai_epi32(s, 8));
             StoreBytes8(out + k, _mm256_srai_epi32(_mm256_add_epi32(q, b), 16));
         }
@@ -114,7 +106,7 @@ FX_AVX2 int ChannelRowAvx2(const ArgbPixel* row, int count, int channel, int32_t
         } else {
             v = _mm256_srli_epi32(p, 24);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), v);
+        StoreInts8(out + x, v);
     }
     return x;
 }
@@ -130,11 +122,11 @@ FX_AVX2 int ConvolveRow3x3Avx2(const int32_t* l0, const int32_t* l1, const int32
         __m256i sum = _mm256_setzero_si256();
         for (int k = 0; k < 3; ++k) {
             const int32_t* l = lines[k] + x;
-            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w[3 * k], Load8(l)));
-            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w[3 * k + 1], Load8(l + 1)));
-            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w[3 * k + 2], Load8(l + 2)));
+            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w[3 * k], LoadInts8(l)));
+            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w[3 * k + 1], LoadInts8(l + 1)));
+            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w[3 * k + 2], LoadInts8(l + 2)));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), sum);
+        StoreInts8(out + x, sum);
     }
     return x;
 }

@@ -253,58 +253,47 @@ void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t str
     }
 }
 
+// Calls apply with the rule of kind (s - t, -t - s, |s| - t, or s) in the arithmetic of T.
+template <class T, class Apply>
+void WithThresholdRule(ThresholdKind kind, T t, Apply apply)
+{
+    switch (kind) {
+        case ThresholdKind::Positive:
+            apply([t](T s) { return s - t; });
+            break;
+        case ThresholdKind::Negative:
+            apply([t](T s) { return -t - s; });
+            break;
+        case ThresholdKind::Absolute:
+            apply([t](T s) { return (s < 0 ? -s : s) - t; });
+            break;
+        default:
+            apply([](T s) { return s; });
+            break;
+    }
+}
+
 // The threshold rule in 64 bits throughout: a value times the scale can pass 32 bits.
 void ThresholdReference(int32_t* values, std::size_t count, int scale, int threshold, ThresholdKind kind)
 {
-    const int64_t t = threshold;
-    auto apply = [&](auto rule) {
+    WithThresholdRule<int64_t>(kind, threshold, [&](auto rule) {
         for (std::size_t i = 0; i < count; ++i) {
-            const int64_t s = (static_cast<int64_t>(scale) * values[i]) >> 12;
-            const int64_t r = rule(s);
+            const int64_t r = rule((static_cast<int64_t>(scale) * values[i]) >> 12);
             values[i] = r >= 0 ? SaturateToInt32(r) : 0;
         }
-    };
-    switch (kind) {
-        case ThresholdKind::Positive:
-            apply([t](int64_t s) { return s - t; });
-            break;
-        case ThresholdKind::Negative:
-            apply([t](int64_t s) { return -t - s; });
-            break;
-        case ThresholdKind::Absolute:
-            apply([t](int64_t s) { return (s < 0 ? -s : s) - t; });
-            break;
-        default:
-            apply([](int64_t s) { return s; });
-            break;
-    }
+    });
 }
 
 // The same rule in 32 bits, for values whose products and steps stay inside int32.
 void ThresholdValues32(int32_t* values, std::size_t count, int scale, int threshold, ThresholdKind kind)
 {
-    const int32_t t32 = threshold;
-    const std::size_t done = UseAvx2() ? PlaneThresholdAvx2(values, count, scale, t32, static_cast<int>(kind)) : 0;
-    auto apply = [&](auto rule) {
+    const std::size_t done = UseAvx2() ? PlaneThresholdAvx2(values, count, scale, threshold, static_cast<int>(kind)) : 0;
+    WithThresholdRule<int32_t>(kind, threshold, [&](auto rule) {
         for (std::size_t i = done; i < count; ++i) {
             const int32_t r = rule((scale * values[i]) >> 12);
             values[i] = r >= 0 ? r : 0;
         }
-    };
-    switch (kind) {
-        case ThresholdKind::Positive:
-            apply([t32](int32_t v) { return v - t32; });
-            break;
-        case ThresholdKind::Negative:
-            apply([t32](int32_t v) { return -t32 - v; });
-            break;
-        case ThresholdKind::Absolute:
-            apply([t32](int32_t v) { return (v < 0 ? -v : v) - t32; });
-            break;
-        default:
-            apply([](int32_t v) { return v; });
-            break;
-    }
+    });
 }
 
 // Either rule over count values, the 32-bit one when nothing can overflow.

@@ -3,21 +3,6 @@
 #include "image/simd_avx2.h"
 
 #if FX_HAVE_AVX2
-#include <immintrin.h>
-
-namespace {
-
-FX_AVX2 inline __m256i Load8(const int32_t* p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-FX_AVX2 inline void Store8(int32_t* p, __m256i v)
-{
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
-}  // namespace
 
 FX_AVX2 void PlanePrefixAvx2(const int32_t* in, int length, int32_t* prefix)
 {
@@ -26,12 +11,12 @@ FX_AVX2 void PlanePrefixAvx2(const int32_t* in, int length, int32_t* prefix)
     int i = 0;
     for (; i + 8 <= length; i += 8) {
         // Prefix sums within each half, then the low half's total into the high half.
-        __m256i x = Load8(in + i);
+        __m256i x = LoadInts8(in + i);
         x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
         x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
         const __m256i low = _mm256_shuffle_epi32(_mm256_permute2x128_si256(x, x, 0x08), 0xFF);
         x = _mm256_add_epi32(_mm256_add_epi32(x, low), carry);
-        Store8(prefix + i + 1, x);
+        StoreInts8(prefix + i + 1, x);
         carry = _mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(7));
     }
     int32_t run = i > 0 ? prefix[i] : 0;
@@ -47,9 +32,9 @@ FX_AVX2 int PlaneRowInteriorAvx2(const int32_t* prefix, const int32_t* in, int32
     const __m256i r = _mm256_set1_epi32(reciprocal), av = _mm256_set1_epi32(a);
     int j = j0;
     for (; j + 8 <= j1; j += 8) {
-        __m256i s = _mm256_slli_epi32(_mm256_sub_epi32(Load8(prefix + j + taps), Load8(prefix + j - taps + 1)), 8);
-        s = _mm256_add_epi32(s, _mm256_mullo_epi32(av, _mm256_add_epi32(Load8(in + j - taps), Load8(in + j + taps))));
-        Store8(out + j, _mm256_srai_epi32(_mm256_mullo_epi32(r, s), 19));
+        __m256i s = _mm256_slli_epi32(_mm256_sub_epi32(LoadInts8(prefix + j + taps), LoadInts8(prefix + j - taps + 1)), 8);
+        s = _mm256_add_epi32(s, _mm256_mullo_epi32(av, _mm256_add_epi32(LoadInts8(in + j - taps), LoadInts8(in + j + taps))));
+        StoreInts8(out + j, _mm256_srai_epi32(_mm256_mullo_epi32(r, s), 19));
     }
     return j;
 }
@@ -62,13 +47,10 @@ FX_AVX2 int PlaneColumnStepAvx2(int32_t* acc, const int32_t* enterFull, const in
     const __m256i av = _mm256_set1_epi32(a), gv = _mm256_set1_epi32(256 - a);
     int k = 0;
     for (; k + 8 <= lanes; k += 8) {
-        __m256i s = Load8(acc + k);
-        s = _mm256_add_epi32(s, _mm256_mullo_epi32(gv, Load8(enterFull + k)));
-        s = _mm256_add_epi32(s, _mm256_mullo_epi32(av, Load8(enterEnd + k)));
-        s = _mm256_sub_epi32(s, _mm256_mullo_epi32(av, Load8(leaveEnd + k)));
-        s = _mm256_sub_epi32(s, _mm256_mullo_epi32(gv, Load8(leaveFull + k)));
-        Store8(acc + k, s);
-        Store8(out + k, _mm256_srai_epi32(_mm256_mullo_epi32(r, s), 19));
+        const __m256i s = FractionalWindowStep(LoadInts8(acc + k), LoadInts8(enterFull + k), LoadInts8(enterEnd + k),
+                                               LoadInts8(leaveEnd + k), LoadInts8(leaveFull + k), av, gv);
+        StoreInts8(acc + k, s);
+        StoreInts8(out + k, _mm256_srai_epi32(_mm256_mullo_epi32(r, s), 19));
     }
     return k;
 }
@@ -78,7 +60,7 @@ FX_AVX2 std::size_t PlaneMaxMinAvx2(const int32_t* v, std::size_t count, int32_t
     __m256i h = _mm256_set1_epi32(hi), l = _mm256_set1_epi32(lo);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i x = Load8(v + i);
+        const __m256i x = LoadInts8(v + i);
         h = _mm256_max_epi32(h, x);
         l = _mm256_min_epi32(l, x);
     }
@@ -97,7 +79,7 @@ FX_AVX2 std::size_t PlaneThresholdAvx2(int32_t* v, std::size_t count, int32_t sc
     const __m256i sc = _mm256_set1_epi32(scale), tv = _mm256_set1_epi32(t), zero = _mm256_setzero_si256();
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i s = _mm256_srai_epi32(_mm256_mullo_epi32(sc, Load8(v + i)), 12);
+        const __m256i s = _mm256_srai_epi32(_mm256_mullo_epi32(sc, LoadInts8(v + i)), 12);
         __m256i r;
         if (kind == 0)
             r = _mm256_sub_epi32(s, tv);
@@ -107,7 +89,7 @@ FX_AVX2 std::size_t PlaneThresholdAvx2(int32_t* v, std::size_t count, int32_t sc
             r = _mm256_sub_epi32(_mm256_abs_epi32(s), tv);
         else
             r = s;
-        Store8(v + i, _mm256_max_epi32(r, zero));
+        StoreInts8(v + i, _mm256_max_epi32(r, zero));
     }
     return i;
 }

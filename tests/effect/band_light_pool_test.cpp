@@ -47,7 +47,8 @@ void Paint(TestImage& image, int seed)
 }
 
 // workers 0: no pool; otherwise a pool of that many threads, as the render's services hold it.
-Result Render(const Scene& s, int workers, bool prepareMasks = true)
+// failNth > 0 fails that allocation from the start of the light's render on.
+Result Render(const Scene& s, int workers, bool prepareMasks = true, int failNth = 0)
 {
     TestHost host;
     if (workers > 0) {
@@ -99,7 +100,9 @@ Result Render(const Scene& s, int workers, bool prepareMasks = true)
         BandLight light(&host, &in.world, &out.world, p, b, s.gelMode == GelMode::None ? &in.world : &gel.world,
                         SampleMode::Bilinear, s.masks ? list : nullptr, s.masks ? 2 : 0);
         EXPECT_TRUE(light.ready);
+        FxAllocFailNth(failNth);
         light.Render();
+        FxAllocResetFailures();
         r.status = light.status;
     }
     r.pixels = out.Rows();
@@ -197,41 +200,17 @@ TEST(BandLightPool, AllocationFailuresForTheBandsGiveTheSameFrame)
     // first allocates two rows per worker (Gel colours and intensities), then posts the jobs: a
     // failed row leaves that worker out, a failed post runs its rows on the calling thread, and
     // neither changes the frame or the status. (Later allocations are the workers' replies.)
-    auto run = [](int workers, int failNth) {
-        TestHost host;
-        if (workers > 0) {
-            SetProcessorCountForTesting(workers);
-            host.ownPool = new WorkerPool();
-            SetProcessorCountForTesting(0);
-        }
-        TestImage in(kWidth, kHeight, BlackPixel);
-        TestImage out(kWidth, kHeight, ClearPixel);
-        TestImage gel(17, 23, BlackPixel);
-        Paint(in, 5);
-        Paint(gel, 2);
-        LightParams p;
-        p.centerX = 10.0f;
-        p.centerY = 100.0f;
-        p.direction = 20.0f;
-        p.coneHalfWidth = 40.0f;
-        p.falloffDistance = 100.0f;
-        LightBlendParams b;
-        b.lightColor = WhitePixel;
-        b.intensity = 200.0f;
-        b.applyMode = 4;
-        b.gelMode = GelMode::Gel;
-        BandLight light(&host, &in.world, &out.world, p, b, &gel.world, SampleMode::Nearest, nullptr, 0);
-        FxAllocFailNth(failNth);
-        light.Render();
-        FxAllocResetFailures();
-        EXPECT_EQ(light.status, 0);
-        return out.Rows();
-    };
-    const std::vector<ArgbPixel> plain = run(0, 0);
+    Scene s;
+    s.applyMode = 4;
+    s.gelMode = GelMode::Gel;
+    s.ambient = 70.0f;
+    const Result plain = Render(s, 0);
     for (int workers : {1, 4}) {
         for (int failNth = 1; failNth <= 2 * workers + 1; ++failNth) {
             SCOPED_TRACE(testing::Message() << workers << " workers, allocation " << failNth << " fails");
-            EXPECT_EQ(run(workers, failNth), plain);
+            const Result pooled = Render(s, workers, true, failNth);
+            EXPECT_EQ(pooled.status, 0);
+            EXPECT_EQ(pooled.pixels, plain.pixels);
         }
     }
 }
