@@ -77,13 +77,16 @@ struct ColumnElements
 
 // Blurs `lanes` parallel lines at once: lane k of element i is at element(i)[k x LS]. Lanes run
 // innermost so that a whole row of columns is one vectorisable loop. sums holds lanes entries.
+// Only outputs [first, end) are written (end < 0: to the line's end); their window sums are the
+// same whichever output the run starts at, as every sum is exact.
 template <int LS, int FixedLanes, class In, class Out>
-void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums)
+void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums, int first = 0, int end = -1)
 {
     const int lanes = FixedLanes > 0 ? FixedLanes : laneCount;
     const int length = plan.length;
+    const int stop = end < 0 ? length : std::min(end, length);
     if (plan.full == 0) {
-        for (int i = 0; i < length; ++i) {
+        for (int i = first; i < stop; ++i) {
             const uint8_t* s = in(i);
             uint8_t* d = out(i);
             for (int k = 0; k < lanes; ++k) d[k * LS] = s[k * LS];
@@ -116,11 +119,13 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
         add(j - t - 1, -a);
         add(j - t, -g);
     };
-    for (int i = 0; i < t; ++i) add(i, 256);
-    add(t, a);
-    storeExact(0);
-    int j = 1;
-    for (; j < plan.interiorFirst && j < length; ++j) {
+    // The window of output first - 1, so that every output written is one step from the one before.
+    for (int i = first - 1 - t; i <= first - 1 + t; ++i) {
+        const int distance = i < first - 1 ? first - 1 - i : i - (first - 1);
+        add(i, distance <= t - 1 ? 256 : a);
+    }
+    int j = first;
+    for (; j < plan.interiorFirst && j < stop; ++j) {
         step(j);
         storeExact(j);
     }
@@ -131,7 +136,7 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
         int32_t local[FixedLanes > 0 ? FixedLanes : 1];
         int32_t* acc = FixedLanes > 0 ? local : sums;
         if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
-        for (; j <= plan.interiorLast; ++j) {
+        for (; j <= plan.interiorLast && j < stop; ++j) {
             const uint8_t* enterFull = in(j + t - 1);
             const uint8_t* enterEnd = in(j + t);
             const uint8_t* leaveEnd = in(j - t - 1);
@@ -158,7 +163,7 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
         int32_t local[FixedLanes > 0 ? FixedLanes : 1];
         int32_t* acc = FixedLanes > 0 ? local : sums;
         if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
-        for (; j <= plan.interiorLast; ++j) {
+        for (; j <= plan.interiorLast && j < stop; ++j) {
             const uint8_t* enter = in(j + r);
             const uint8_t* leave = in(j - r - 1);
             uint8_t* d = out(j);
@@ -175,7 +180,7 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
         }
         if constexpr (FixedLanes > 0) std::copy(local, local + FixedLanes, sums);
     }
-    for (; j < length; ++j) {
+    for (; j < stop; ++j) {
         step(j);
         storeExact(j);
     }
@@ -318,10 +323,12 @@ class PassBands : public BandWork
     {
         std::vector<int32_t>& buffer = buffers[slot];
         if (columns) {
+            // Bands of output rows, every column at once: each band writes whole rows of its own,
+            // so no two bands touch the same pages of the destination.
             constexpr int kLaneStride = NC == 4 ? 1 : 4;
-            buffer.resize(static_cast<std::size_t>(end - first) * NC);
-            BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 4 * first},
-                                      ColumnElements{area.out(), 4 * first}, (end - first) * NC, buffer.data());
+            buffer.resize(static_cast<std::size_t>(area.width()) * NC);
+            BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0},
+                                      area.width() * NC, buffer.data(), first, end);
             return;
         }
         buffer.resize((static_cast<std::size_t>(area.width()) + 1) * NC);
@@ -367,10 +374,10 @@ void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional,
     }
     // All columns as one set of lanes per image row: the interior step is one loop along the row
     // (walking strips of columns down the image was measured slower). With a pool, ranges of
-    // columns are the bands. reference selects the same.
+    // output rows are the bands. reference selects the same.
     static_cast<void>(reference);
     PassBands<NC> bands(plan, area, true);
-    RunBands(pool, area.width(), pool != nullptr ? 128 : area.width(), bands);
+    RunBands(pool, area.height(), pool != nullptr ? 32 : area.height(), bands);
 }
 
 }  // namespace
