@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -320,8 +319,7 @@ IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOp
     // Zero-filled, so a plane that an interrupted or failed filter left unwritten reads as no edge.
     // The allocator raises its memory exception on failure; what was obtained is freed on the way out.
     const std::size_t n = static_cast<std::size_t>(rowCount);
-    std::unique_ptr<int32_t[], ArrayFree> v(static_cast<int32_t*>(FxAllocate(AllocationBytes(count))));
-    std::memset(v.get(), 0, count * sizeof(int32_t));
+    std::unique_ptr<int32_t[], ArrayFree> v(static_cast<int32_t*>(FxAllocateZeroed(AllocationBytes(count))));
     std::unique_ptr<int32_t[], ArrayFree> start(FxNewArray<int32_t>(n));
     std::unique_ptr<int32_t[], ArrayFree> end(FxNewArray<int32_t>(n));
     std::unique_ptr<uint8_t[], ArrayFree> open(FxNewArray<uint8_t>(n));
