@@ -304,15 +304,13 @@ WorkerPool* BandLight::RowPool() const
 class BandLight::RowBands : public BandWork
 {
   public:
-    static constexpr int32_t kMaxSlots = 9;
-
     RowBands(BandLight& lightIn, int32_t wanted) : light(lightIn)
     {
         intensities[0] = light.intensityRow;
         gelRows[0] = light.gelColorRow;
         const std::size_t cols = static_cast<std::size_t>(std::max<int32_t>(light.width, 0));
         try {
-            for (; slots < std::min(wanted, kMaxSlots); ++slots) {
+            for (; slots < std::min(wanted, kMaxBandSlots); ++slots) {
                 if (light.gelColorRow != nullptr) {
                     gelRows[slots] = FxNewArray<ArgbPixel>(cols);
                     std::fill(gelRows[slots], gelRows[slots] + cols, BlackPixel);
@@ -342,8 +340,8 @@ class BandLight::RowBands : public BandWork
     BandLight& light;
     int32_t slots = 1;  // slots with their rows
     int32_t groupFirst = 0;
-    int32_t* intensities[kMaxSlots] = {};
-    ArgbPixel* gelRows[kMaxSlots] = {};
+    int32_t* intensities[kMaxBandSlots] = {};
+    ArgbPixel* gelRows[kMaxBandSlots] = {};
 };
 
 void BandLight::RenderRowsInBands(WorkerPool* pool)

@@ -339,7 +339,7 @@ class PassBands : public BandWork
     const LinePlan& plan;
     const PassArea& area;
     bool columns;
-    std::vector<int32_t> buffers[9];
+    std::vector<int32_t> buffers[kMaxBandSlots];
 };
 
 template <int NC>

@@ -274,7 +274,7 @@ class ConvolutionBands : public BandWork
     const ConvolutionKernel& kernel;
     TQXWorld* source;
     int32_t first;
-    ConvolutionKernel::LineCache caches[9];
+    ConvolutionKernel::LineCache caches[kMaxBandSlots];
 };
 
 }  // namespace

@@ -436,7 +436,7 @@ class PlaneBlurBands : public BandWork
     const BlurWindow& rowWindow;
     const BlurWindow& columnWindow;
     bool columns = false;
-    std::vector<int32_t> prefixes[9];
+    std::vector<int32_t> prefixes[kMaxBandSlots];
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kMaxJobs = 8;
+constexpr int32_t kMaxJobs = kMaxBandSlots - 1;
 
 // What the participants of one RunBands share: the next unclaimed item and the first failure.
 struct BandClaims

@@ -18,6 +18,9 @@ class BandWork
     virtual void RunItems(int32_t slot, int32_t first, int32_t end) = 0;
 };
 
+// Slots are numbered below this: the calling thread and at most eight jobs.
+inline constexpr int32_t kMaxBandSlots = 9;
+
 // The scratch slots RunBands may use with this pool: its running workers and the calling thread;
 // 1 without a pool.
 int32_t BandSlots(const WorkerPool* pool);
