@@ -71,10 +71,13 @@ LightBlendParams DefaultBlend()
     return b;
 }
 
+// pool: render with the worker pool the services make (multiprocessing on), as a host render does.
 void RenderLoop(benchmark::State& state, int w, int h, const LightParams& p, const LightBlendParams& b,
-                Frame* gel = nullptr, bool masks = false)
+                Frame* gel = nullptr, bool masks = false, bool pool = false)
 {
     BenchHost host;
+    if (pool && host.GetWorkerPool() == nullptr)
+        state.SkipWithError("no worker pool on this machine");
     Frame in(w, h, true);
     Frame out(w, h, false);
     SelectrixMask selection(0, static_cast<int32_t>(SelectrixKind::Luma), 40.0f, 200.0f, BlackPixel, &in.world);
@@ -110,13 +113,23 @@ void BM_BandLightDefaults(benchmark::State& state)
     RenderLoop(state, w, h, DefaultLight(w, h), DefaultBlend());
 }
 
-void BM_BandLightEdges(benchmark::State& state)
+void EdgesLoop(benchmark::State& state, bool pool)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     LightParams p = DefaultLight(w, h);
     p.edgeIntensity = 100.0f;
     p.edgePreBlur = 2.0f;
-    RenderLoop(state, w, h, p, DefaultBlend());
+    RenderLoop(state, w, h, p, DefaultBlend(), nullptr, false, pool);
+}
+
+void BM_BandLightEdges(benchmark::State& state)
+{
+    EdgesLoop(state, false);
+}
+
+void BM_BandLightEdgesPool(benchmark::State& state)
+{
+    EdgesLoop(state, true);
 }
 
 void BM_BandLightMode(benchmark::State& state)
@@ -131,14 +144,24 @@ void BM_BandLightMode(benchmark::State& state)
     RenderLoop(state, w, h, p, b);
 }
 
-void BM_BandLightDirectMode(benchmark::State& state)
+void DirectModeLoop(benchmark::State& state, bool pool)
 {
     const int w = 1920, h = 1080;
     LightBlendParams b = DefaultBlend();
     b.applyMode = static_cast<int32_t>(state.range(0));
     LightParams p = DefaultLight(w, h);
     p.coneHalfWidth = 400.0f;
-    RenderLoop(state, w, h, p, b);
+    RenderLoop(state, w, h, p, b, nullptr, false, pool);
+}
+
+void BM_BandLightDirectMode(benchmark::State& state)
+{
+    DirectModeLoop(state, false);
+}
+
+void BM_BandLightDirectModePool(benchmark::State& state)
+{
+    DirectModeLoop(state, true);
 }
 
 void BM_BandLightGel(benchmark::State& state)
@@ -166,8 +189,10 @@ void BM_BandLightMasks(benchmark::State& state)
 BENCHMARK(BM_CopyFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightDefaults)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightEdges)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightEdgesPool)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BandLightMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightDirectMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightDirectModePool)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BandLightGel)
     ->Args({1, 1920, 1080})
     ->Args({2, 1920, 1080})

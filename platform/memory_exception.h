@@ -22,6 +22,9 @@ class CResourceException : public CException {};
 // size bytes, never null: raises CMemoryException when the memory cannot be had. The exception
 // is thrown by value; catch it by reference (catch (const CMemoryException&)).
 void* FxAllocate(std::size_t size);
+// The same, every byte 0: fresh pages from the system need no clearing, so a large block costs
+// nothing until it is first written.
+void* FxAllocateZeroed(std::size_t size);
 void FxFree(void* block) noexcept;
 
 // Test hooks, counted from the last reset. Fail the nth allocation from now (1 = the next one;

@@ -27,6 +27,17 @@ void* FxAllocate(std::size_t size)
     return block;
 }
 
+void* FxAllocateZeroed(std::size_t size)
+{
+    if (gFailures.Take())
+        throw CMemoryException();
+    void* block = std::calloc(size == 0 ? 1 : size, 1);
+    if (!block)
+        throw CMemoryException();
+    ++gLive;
+    return block;
+}
+
 void FxFree(void* block) noexcept
 {
     if (!block)

@@ -16,6 +16,7 @@
 #include "image/tqx_world.h"
 #include "memory_exception.h"
 #include "select/selectrix_mask.h"
+#include "workers/band_runner.h"
 
 namespace {
 
@@ -250,9 +251,10 @@ void BandLight::BuildEdgeMap()
                                edgePreBlur, edgePostBlur, edgeMap);
         filter.Run();
     }
-    edgeMap->ApplyThreshold(64, TruncToInt32(6.4L * edgeThreshold), ThresholdKind::Negative);
+    WorkerPool* pool = host->ownPool;
+    edgeMap->ApplyThreshold(64, TruncToInt32(6.4L * edgeThreshold), ThresholdKind::Negative, pool);
     if (edgePostBlur != 0.0f)
-        edgeMap->BoxBlur(edgePostBlur);
+        edgeMap->BoxBlur(edgePostBlur, pool);
 }
 
 void BandLight::Render()
@@ -271,6 +273,10 @@ void BandLight::Render()
         output->FillRect(output->GetBounds(bounds), BlackPixel);
         return;
     }
+    if (WorkerPool* pool = RowPool()) {
+        RenderRowsInBands(pool);
+        return;
+    }
     for (int32_t y = 0; y < blendHeight; ++y) {
         if (y % 64 == 0 && host->Progress(0, 0) != 0)
             return;
@@ -280,16 +286,105 @@ void BandLight::Render()
     }
 }
 
+WorkerPool* BandLight::RowPool() const
+{
+    WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
+    if (pool == nullptr || BandSlots(pool) < 2)
+        return nullptr;
+    for (int32_t m = 0; m < maskCount; ++m)
+        if (masks[m] != nullptr && !masks[m]->WeightRowsReadOnly())
+            return nullptr;
+    return pool;
+}
+
+// The rows of one group, claimed in bands. Slot 0 (the calling thread) uses the light's own rows;
+// every other slot gets its own intensity and Gel colour rows here, on the calling thread, so that
+// the bands allocate nothing: a slot whose rows cannot be had is not used, and the others take its
+// rows (one thread allocates nothing either).
+class BandLight::RowBands : public BandWork
+{
+  public:
+    RowBands(BandLight& lightIn, int32_t wanted) : light(lightIn)
+    {
+        intensities[0] = light.intensityRow;
+        gelRows[0] = light.gelColorRow;
+        const std::size_t cols = static_cast<std::size_t>(std::max<int32_t>(light.width, 0));
+        try {
+            for (; slots < std::min(wanted, kMaxBandSlots); ++slots) {
+                if (light.gelColorRow != nullptr) {
+                    gelRows[slots] = FxNewArray<ArgbPixel>(cols);
+                    std::fill(gelRows[slots], gelRows[slots] + cols, BlackPixel);
+                }
+                intensities[slots] = FxNewArray<int32_t>(cols);
+            }
+        } catch (const CMemoryException&) {
+            FxDeleteArrayAndClear(gelRows[slots]);
+        }
+    }
+    ~RowBands() override
+    {
+        for (int32_t s = 1; s < slots; ++s) {
+            FxDeleteArray(intensities[s]);
+            FxDeleteArray(gelRows[s]);
+        }
+    }
+    RowBands(const RowBands&) = delete;
+    RowBands& operator=(const RowBands&) = delete;
+
+    void RunItems(int32_t slot, int32_t first, int32_t end) override
+    {
+        for (int32_t y = groupFirst + first; y < groupFirst + end; ++y)
+            light.RenderRow(y, intensities[slot], gelRows[slot]);
+    }
+
+    BandLight& light;
+    int32_t slots = 1;  // slots with their rows
+    int32_t groupFirst = 0;
+    int32_t* intensities[kMaxBandSlots] = {};
+    ArgbPixel* gelRows[kMaxBandSlots] = {};
+};
+
+void BandLight::RenderRowsInBands(WorkerPool* pool)
+{
+    // Rows per group: the stop checks of a group are asked before its rows run, so a group bounds
+    // how long a stop answer waits; bands of a few rows keep the participants evenly loaded.
+    constexpr int32_t kGroupRows = 512;
+    constexpr int32_t kBandRows = 4;
+    RowBands bands(*this, BandSlots(pool));
+    for (int32_t first = 0; first < blendHeight; first += kGroupRows) {
+        const int32_t last = std::min(blendHeight, first + kGroupRows);
+        int32_t end = last;
+        bool stop = false;
+        for (int32_t y = first; y < last && !stop; ++y) {
+            if (y % 64 == 0 && host->Progress(0, 0) != 0) {
+                end = y;  // the check before row y: row y stays as it was
+                stop = true;
+            } else if (host->Progress(0, 0) != 0) {
+                end = y + 1;  // the check after row y: row y is rendered
+                stop = true;
+            }
+        }
+        bands.groupFirst = first;
+        RunBands(pool, end - first, kBandRows, bands, bands.slots);
+        if (stop)
+            return;
+    }
+}
+
 void BandLight::RenderRow(int32_t y)
 {
-    int32_t* intensities = intensityRow;
+    RenderRow(y, intensityRow, nullptr);
+}
+
+void BandLight::RenderRow(int32_t y, int32_t* intensities, ArgbPixel* gelRow)
+{
     if (rowLit[y]) {
         ComputeIntensityRow(y, intensities);
         if (gelMode == GelMode::LumaMatte)
             ApplyLumaMatte(y, intensities);
     }
     if (mixedPath)
-        BlendRowMixed(y, intensities);
+        BlendRowMixed(y, intensities, gelRow);
     else
         BlendRowDirect(y, intensities);
     if (edgesFromAlpha && rowLit[y])

@@ -22,6 +22,7 @@ class HostServices;
 class IntPlane;
 class SelectrixMask;
 class TQXWorld;
+class WorkerPool;
 
 class BandLight : public LightRenderer {
 public:
@@ -36,10 +37,14 @@ public:
     ~BandLight() override;
 
     // Edge map (when edgeIntensity is not 0), View Edges Only, then every output row with the
-    // host's stop check before every 64th row and after every row.
+    // host's stop check before every 64th row and after every row. With the render's worker pool
+    // the rows run in bands; the calling thread asks the same checks ahead of each group of rows
+    // and renders exactly the rows the loop without a pool would.
     void Render();
     // One output row: intensities (lit rows), Luma Matte, the row driver, the edge alpha.
     void RenderRow(int32_t y);
+    // The same with the caller's intensity row and Gel colour row (width entries each).
+    void RenderRow(int32_t y, int32_t* intensities, ArgbPixel* gelRow);
     // alpha = min(alpha + ((edgeStrength x e) >> 6), 255) over row y's span, e the weighted edge map.
     void AddEdgeAlpha(int32_t y);
     // Frees what the band light owns.
@@ -104,6 +109,10 @@ private:
 
     template <bool kLumaGel, bool kEdges, bool kEdgeAlpha, bool kFalloff>
     void IntensityRow(int32_t y, int32_t* intensities);
+    class RowBands;
     void BuildEdgeMap();
+    // The render's pool when the rows may run in bands (every mask reads its weights read-only).
+    WorkerPool* RowPool() const;
+    void RenderRowsInBands(WorkerPool* pool);
     int32_t ShapeFactor(int32_t c) const;
 };

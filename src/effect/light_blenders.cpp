@@ -287,7 +287,7 @@ void LightRenderer::BlendRowDirect(int32_t y, int32_t* intensities)
         MultiplyRowAlpha(out + start, intensities + start, end - start);
 }
 
-void LightRenderer::BlendRowMixed(int32_t y, int32_t* intensities)
+void LightRenderer::BlendRowMixed(int32_t y, int32_t* intensities, ArgbPixel* gelRow)
 {
     const int32_t w = blendWidth;
     const ArgbPixel* in = RowAt(*input, y);
@@ -334,7 +334,9 @@ void LightRenderer::BlendRowMixed(int32_t y, int32_t* intensities)
             if (sampleMode == SampleMode::Resampled && resampledGel != nullptr && resampledGel->pixels != nullptr) {
                 colours = RowAt(*resampledGel, y);
             } else {
-                ArgbPixel* row = gelColorRow + (wholeFrame ? static_cast<intptr_t>(y) * width : 0);
+                ArgbPixel* row = gelRow != nullptr
+                                     ? gelRow
+                                     : gelColorRow + (wholeFrame ? static_cast<intptr_t>(y) * width : 0);
                 FillGelRow(row, y);
                 colours = row;
             }

@@ -136,9 +136,10 @@ public:
     // over the span. Gel pixels outside the gel world count as ClearPixel.
     void ApplyLumaMatte(int32_t y, int32_t* intensities);
 
-    // The two row drivers: write output row y from input row y and the row's intensities.
+    // The two row drivers: write output row y from input row y and the row's intensities. The Gel
+    // mode fills its colours into gelRow (a row of width entries), gelColorRow when null.
     void BlendRowDirect(int32_t y, int32_t* intensities);
-    void BlendRowMixed(int32_t y, int32_t* intensities);
+    void BlendRowMixed(int32_t y, int32_t* intensities, ArgbPixel* gelRow = nullptr);
 
     // Blender A: the constant light colour with ambient and mix over [inStart, inEnd).
     void BlendLightSpan(const ArgbPixel* inStart, const ArgbPixel* inEnd, ArgbPixel* outStart,

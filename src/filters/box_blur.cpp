@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "filters/filter_rows_avx2.h"
+#include "image/cpu_features.h"
 #include "image/tqx_world.h"
+#include "workers/band_runner.h"
 
 namespace {
 
@@ -74,13 +77,16 @@ struct ColumnElements
 
 // Blurs `lanes` parallel lines at once: lane k of element i is at element(i)[k x LS]. Lanes run
 // innermost so that a whole row of columns is one vectorisable loop. sums holds lanes entries.
+// Only outputs [first, end) are written (end < 0: to the line's end); their window sums are the
+// same whichever output the run starts at, as every sum is exact.
 template <int LS, int FixedLanes, class In, class Out>
-void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums)
+void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums, int first = 0, int end = -1)
 {
     const int lanes = FixedLanes > 0 ? FixedLanes : laneCount;
     const int length = plan.length;
+    const int stop = end < 0 ? length : std::min(end, length);
     if (plan.full == 0) {
-        for (int i = 0; i < length; ++i) {
+        for (int i = first; i < stop; ++i) {
             const uint8_t* s = in(i);
             uint8_t* d = out(i);
             for (int k = 0; k < lanes; ++k) d[k * LS] = s[k * LS];
@@ -113,27 +119,36 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
         add(j - t - 1, -a);
         add(j - t, -g);
     };
-    for (int i = 0; i < t; ++i) add(i, 256);
-    add(t, a);
-    storeExact(0);
-    int j = 1;
-    for (; j < plan.interiorFirst && j < length; ++j) {
+    // The window of output first - 1, so that every output written is one step from the one before.
+    for (int i = first - 1 - t; i <= first - 1 + t; ++i) {
+        const int distance = i < first - 1 ? first - 1 - i : i - (first - 1);
+        add(i, distance <= t - 1 ? 256 : a);
+    }
+    int j = first;
+    for (; j < plan.interiorFirst && j < stop; ++j) {
         step(j);
         storeExact(j);
     }
     const int32_t reciprocal = plan.reciprocal, bias = plan.bias;
+    [[maybe_unused]] const bool avx2 = UseAvx2();
     if (plan.fractional) {
         // A few lanes (one row) keep their sums in locals: byte stores may alias the sums array.
         int32_t local[FixedLanes > 0 ? FixedLanes : 1];
         int32_t* acc = FixedLanes > 0 ? local : sums;
         if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
-        for (; j <= plan.interiorLast; ++j) {
+        for (; j <= plan.interiorLast && j < stop; ++j) {
             const uint8_t* enterFull = in(j + t - 1);
             const uint8_t* enterEnd = in(j + t);
             const uint8_t* leaveEnd = in(j - t - 1);
             const uint8_t* leaveFull = in(j - t);
             uint8_t* d = out(j);
-            for (int k = 0; k < lanes; ++k) {
+            int k = 0;
+            if constexpr (LS == 1 && FixedLanes == 0) {
+                if (avx2)
+                    k = BoxColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, d, lanes, a, reciprocal,
+                                          bias, true);
+            }
+            for (; k < lanes; ++k) {
                 const int32_t s = acc[k] + g * enterFull[k * LS] + a * enterEnd[k * LS] -
                                   a * leaveEnd[k * LS] - g * leaveFull[k * LS];
                 acc[k] = s;
@@ -148,11 +163,16 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
         int32_t local[FixedLanes > 0 ? FixedLanes : 1];
         int32_t* acc = FixedLanes > 0 ? local : sums;
         if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
-        for (; j <= plan.interiorLast; ++j) {
+        for (; j <= plan.interiorLast && j < stop; ++j) {
             const uint8_t* enter = in(j + r);
             const uint8_t* leave = in(j - r - 1);
             uint8_t* d = out(j);
-            for (int k = 0; k < lanes; ++k) {
+            int k = 0;
+            if constexpr (LS == 1 && FixedLanes == 0) {
+                if (avx2)
+                    k = BoxColumnStepAvx2(acc, enter, nullptr, nullptr, leave, d, lanes, 0, reciprocal, bias, false);
+            }
+            for (; k < lanes; ++k) {
                 const int32_t s = acc[k] + 256 * (enter[k * LS] - leave[k * LS]);
                 acc[k] = s;
                 d[k * LS] = static_cast<uint8_t>((reciprocal * (s >> 8) + bias) >> 16);
@@ -160,7 +180,7 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
         }
         if constexpr (FixedLanes > 0) std::copy(local, local + FixedLanes, sums);
     }
-    for (; j < length; ++j) {
+    for (; j < stop; ++j) {
         step(j);
         storeExact(j);
     }
@@ -232,13 +252,18 @@ void BlurRowFromPrefix(const LinePlan& plan, const uint8_t* in, uint8_t* out, in
     const int t = plan.full;
     const int32_t a = plan.endWeight;
     // The running totals stay in registers; reading back the previous store would serialise the loop.
-    int32_t run[NC] = {};
-    for (int c = 0; c < NC; ++c) prefix[c] = 0;
-    for (int i = 0; i < length; ++i)
-        for (int c = 0; c < NC; ++c) {
-            run[c] += in[4 * i + c];
-            prefix[(i + 1) * NC + c] = run[c];
-        }
+    const bool avx2 = NC == 4 && UseAvx2();
+    if (avx2) {
+        BoxRowPrefixAvx2(in, length, prefix);
+    } else {
+        int32_t run[NC] = {};
+        for (int c = 0; c < NC; ++c) prefix[c] = 0;
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < NC; ++c) {
+                run[c] += in[4 * i + c];
+                prefix[(i + 1) * NC + c] = run[c];
+            }
+    }
     // Outputs whose window is cut by the line: the weight present divides exactly.
     auto exact = [&](int j) {
         const int lo = std::max(j - t + 1, 0), hi = std::min(j + t - 1, length - 1);
@@ -265,13 +290,17 @@ void BlurRowFromPrefix(const LinePlan& plan, const uint8_t* in, uint8_t* out, in
         const int up = t * NC, down = (t - 1) * NC;
         if (plan.fractional) {
             const int side = 4 * t;
-            for (int m = m0; m < m1; ++m) {
+            const int mv = avx2 ? BoxRowInteriorAvx2(prefix, in, out, m0, m1, up, down, side, a, reciprocal, bias, true)
+                                : m0;
+            for (int m = mv; m < m1; ++m) {
                 const int32_t s = 256 * (prefix[m + up] - prefix[m - down]) +
                                   a * (in[kByte * m - side] + in[kByte * m + side]);
                 out[kByte * m] = static_cast<uint8_t>((reciprocal * s + bias) >> 23);
             }
         } else {
-            for (int m = m0; m < m1; ++m) {
+            const int mv = avx2 ? BoxRowInteriorAvx2(prefix, in, out, m0, m1, up, down, 0, 0, reciprocal, bias, false)
+                                : m0;
+            for (int m = mv; m < m1; ++m) {
                 const int32_t s = prefix[m + up] - prefix[m - down];  // pixels j - (t - 1) .. j + t - 1
                 out[kByte * m] = static_cast<uint8_t>((reciprocal * s + bias) >> 16);
             }
@@ -280,23 +309,56 @@ void BlurRowFromPrefix(const LinePlan& plan, const uint8_t* in, uint8_t* out, in
     for (int j = std::max(last + 1, headEnd); j < length; ++j) exact(j);
 }
 
+// Rows (items of a row pass) or column ranges (of a column pass) in bands; each slot keeps its own
+// prefix row or lane sums.
 template <int NC>
-void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps, int fraction)
+class PassBands : public BandWork
+{
+  public:
+    PassBands(const LinePlan& planIn, const PassArea& areaIn, bool columnsIn)
+        : plan(planIn), area(areaIn), columns(columnsIn)
+    {
+    }
+    void RunItems(int32_t slot, int32_t first, int32_t end) override
+    {
+        std::vector<int32_t>& buffer = buffers[slot];
+        if (columns) {
+            // Bands of output rows, every column at once: each band writes whole rows of its own,
+            // so no two bands touch the same pages of the destination.
+            constexpr int kLaneStride = NC == 4 ? 1 : 4;
+            buffer.resize(static_cast<std::size_t>(area.width()) * NC);
+            BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0},
+                                      area.width() * NC, buffer.data(), first, end);
+            return;
+        }
+        buffer.resize((static_cast<std::size_t>(area.width()) + 1) * NC);
+        for (int32_t y = first; y < end; ++y)
+            BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], buffer.data());
+    }
+
+    const LinePlan& plan;
+    const PassArea& area;
+    bool columns;
+    std::vector<int32_t> buffers[kMaxBandSlots];
+};
+
+template <int NC>
+void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, int radiusOrTaps, int fraction,
+              WorkerPool* pool = nullptr)
 {
     PassArea area(source, destination);
     if (!area.ok()) return;
     const LinePlan plan = fractional ? FractionalPlan(area.width(), radiusOrTaps, fraction, false)
                                      : WholePlan(area.width(), radiusOrTaps, false);
-    std::vector<int32_t> prefix((static_cast<std::size_t>(area.width()) + 1) * NC);
-    for (int y = 0; y < area.height(); ++y)
-        BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], prefix.data());
+    PassBands<NC> bands(plan, area, false);
+    RunBands(pool, area.height(), 16, bands);
 }
 
-// One column (onlyColumn >= 0) or all of them; all of them run as one set of lanes per image row
+// One column (onlyColumn >= 0) or all of them; all of them run as sets of lanes per image row
 // and give the same bytes as the columns one by one (BoxBlur.ColumnsAtOnceEqualColumnByColumn).
 template <int NC>
 void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional, int radiusOrTaps,
-                 int fraction, int onlyColumn, bool reference = false)
+                 int fraction, int onlyColumn, bool reference = false, WorkerPool* pool = nullptr)
 {
     PassArea area(source, destination);
     if (!area.ok()) return;
@@ -311,23 +373,23 @@ void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional,
         return;
     }
     // All columns as one set of lanes per image row: the interior step is one loop along the row
-    // (walking strips of columns down the image was measured slower). reference selects the same.
+    // (walking strips of columns down the image was measured slower). With a pool, ranges of
+    // output rows are the bands. reference selects the same.
     static_cast<void>(reference);
-    std::vector<int32_t> sums(static_cast<std::size_t>(area.width()) * NC);
-    BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0},
-                              area.width() * NC, sums.data());
+    PassBands<NC> bands(plan, area, true);
+    RunBands(pool, area.height(), pool != nullptr ? 32 : area.height(), bands);
 }
 
 }  // namespace
 
-void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius)
+void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius, WorkerPool* pool)
 {
-    RowsPass<4>(destination, source, false, radius, 0);
+    RowsPass<4>(destination, source, false, radius, 0, pool);
 }
 
-void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius)
+void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius, WorkerPool* pool)
 {
-    ColumnsPass<4>(source, destination, false, radius, 0, -1);
+    ColumnsPass<4>(source, destination, false, radius, 0, -1, false, pool);
 }
 
 void BoxBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column)
@@ -335,14 +397,16 @@ void BoxBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, in
     if (column >= 0) ColumnsPass<4>(source, destination, false, radius, 0, column);
 }
 
-void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction)
+void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction,
+                           WorkerPool* pool)
 {
-    RowsPass<4>(destination, source, true, taps, fraction);
+    RowsPass<4>(destination, source, true, taps, fraction, pool);
 }
 
-void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction)
+void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
+                              WorkerPool* pool)
 {
-    ColumnsPass<4>(source, destination, true, taps, fraction, -1);
+    ColumnsPass<4>(source, destination, true, taps, fraction, -1, false, pool);
 }
 
 void BoxBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,

@@ -17,6 +17,7 @@
 #include "image/pixel.h"
 
 class TQXWorld;
+class WorkerPool;
 
 // Four 32-bit channel accumulators in the byte order of ArgbPixel.
 struct PixelSum
@@ -85,12 +86,15 @@ struct PixelSum
     static uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 };
 
-// All four channels alike.
-void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius);
-void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius);
+// All four channels alike. With a pool, rows (or ranges of columns) run in bands; the bytes are
+// the same.
+void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius, WorkerPool* pool = nullptr);
+void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius, WorkerPool* pool = nullptr);
 void BoxBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column);
-void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction);
-void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction);
+void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int taps, int fraction,
+                           WorkerPool* pool = nullptr);
+void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
+                              WorkerPool* pool = nullptr);
 void BoxBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
                              int column);
 

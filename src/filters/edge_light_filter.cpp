@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "filters/filter_rows_avx2.h"
+#include "image/cpu_features.h"
 #include "image/int_plane.h"
 #include "host/host_services.h"
 #include "image/array_helpers.h"
 #include "image/tqx_world.h"
+#include "workers/band_runner.h"
+#include "workers/worker_pool.h"
 
 const int32_t CompassKernels[8][9] = {
     {-100, 100, 100, -100, -200, 100, -100, 100, 100},  // 0 right
@@ -162,7 +166,8 @@ template <EdgeChannel C>
 void ExtractPadded(const ArgbPixel* row, int rowWidth, int count, int32_t* out)
 {
     const int n = std::min(rowWidth, count);
-    for (int x = 0; x < n; ++x) out[x + 1] = ChannelValue<C>(row[x]);
+    const int done = UseAvx2() ? ChannelRowAvx2(row, n, static_cast<int>(C), out + 1) : 0;
+    for (int x = done; x < n; ++x) out[x + 1] = ChannelValue<C>(row[x]);
     for (int x = n; x < count; ++x) out[x + 1] = out[n];
     // A single column has no neighbour to mirror: it repeats for every channel.
     if (C == EdgeChannel::Luma && count >= 2) {
@@ -174,14 +179,31 @@ void ExtractPadded(const ArgbPixel* row, int rowWidth, int count, int32_t* out)
     }
 }
 
+// out[x] = the nine weights (row-major) times l0, l1, l2 at x, x + 1, x + 2 (lines padded by one
+// on each side), in the order w0 term to w8 term.
+void ConvolveRow3x3(const int32_t* l0, const int32_t* l1, const int32_t* l2, const int32_t* weights,
+                    int32_t* out, int count)
+{
+    // Weights and lines in locals: the stores to the plane cannot then be taken to change them.
+    const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3], w4 = weights[4],
+                  w5 = weights[5], w6 = weights[6], w7 = weights[7], w8 = weights[8];
+    const int done = UseAvx2() ? ConvolveRow3x3Avx2(l0, l1, l2, weights, out, count) : 0;
+    for (int x = done; x < count; ++x) {
+        int32_t sum = w0 * l0[x] + w1 * l0[x + 1] + w2 * l0[x + 2];
+        sum += w3 * l1[x] + w4 * l1[x + 1] + w5 * l1[x + 2];
+        sum += w6 * l2[x] + w7 * l2[x + 1] + w8 * l2[x + 2];
+        out[x] = sum;
+    }
+}
+
 }  // namespace
 
-const int32_t* ConvolutionKernel::ChannelLine(const TQXWorld& source, int sy, int count)
+const int32_t* ConvolutionKernel::ChannelLine(const TQXWorld& source, int sy, int count, LineCache& cache) const
 {
     const int slot = sy % 3;
     int32_t* line =
-        lineValues.data() + static_cast<std::size_t>(slot) * (static_cast<std::size_t>(count) + 2);
-    if (reuseLines && cachedRow[slot] == sy) return line;
+        cache.values.data() + static_cast<std::size_t>(slot) * (static_cast<std::size_t>(count) + 2);
+    if (cache.reuse && cache.cachedRow[slot] == sy) return line;
     const ArgbPixel* row = RowAt(source, sy);
     switch (channel) {
         case EdgeChannel::Alpha:
@@ -200,11 +222,13 @@ const int32_t* ConvolutionKernel::ChannelLine(const TQXWorld& source, int sy, in
             ExtractPadded<EdgeChannel::Blue>(row, source.width, count, line);
             break;
     }
-    cachedRow[slot] = sy;
+    cache.cachedRow[slot] = sy;
     return line;
 }
 
-void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y)
+void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y) { ConvolveLine(source, y, lines); }
+
+void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y, LineCache& cache) const
 {
     if (plane == nullptr || plane->values == nullptr || y < 0 || y >= plane->rows) return;
     const int count = std::min<int>(width, plane->cols);
@@ -218,40 +242,73 @@ void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y)
         return;
     }
     const std::size_t need = 3 * (static_cast<std::size_t>(count) + 2);
-    if (lineValues.size() < need) {
-        lineValues.assign(need, 0);
-        std::fill(std::begin(cachedRow), std::end(cachedRow), -1);
+    if (cache.values.size() < need) {
+        cache.values.assign(need, 0);
+        std::fill(std::begin(cache.cachedRow), std::end(cache.cachedRow), -1);
     }
     // Rows clamp to the bounds image's height and to the rows the source has.
     const int lastRow = std::min<int>(height, source->height) - 1;
     const int32_t* line[3];
     for (int k = 0; k < 3; ++k)
-        line[k] = ChannelLine(*source, std::clamp(y - 1 + k, 0, std::max(lastRow, 0)), count);
-    // Weights and lines in locals: the stores to the plane cannot then be taken to change them, and
-    // the loop over the row vectorises.
-    const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3], w4 = weights[4],
-                  w5 = weights[5], w6 = weights[6], w7 = weights[7], w8 = weights[8];
-    const int32_t* l0 = line[0];
-    const int32_t* l1 = line[1];
-    const int32_t* l2 = line[2];
-    for (int x = 0; x < count; ++x) {
-        int32_t sum = w0 * l0[x] + w1 * l0[x + 1] + w2 * l0[x + 2];
-        sum += w3 * l1[x] + w4 * l1[x + 1] + w5 * l1[x + 2];
-        sum += w6 * l2[x] + w7 * l2[x + 1] + w8 * l2[x + 2];
-        out[x] = sum;
-    }
+        line[k] = ChannelLine(*source, std::clamp(y - 1 + k, 0, std::max(lastRow, 0)), count, cache);
+    ConvolveRow3x3(line[0], line[1], line[2], weights.data(), out, count);
 }
+
+namespace {
+
+// The lines of one Run in bands; each slot keeps its own line cache.
+class ConvolutionBands : public BandWork
+{
+  public:
+    ConvolutionBands(const ConvolutionKernel& kernelIn, TQXWorld* sourceIn, int32_t firstIn)
+        : kernel(kernelIn), source(sourceIn), first(firstIn)
+    {
+    }
+    void RunItems(int32_t slot, int32_t begin, int32_t end) override
+    {
+        ConvolutionKernel::LineCache& cache = caches[slot];
+        cache.reuse = true;
+        for (int32_t y = first + begin; y < first + end; ++y) kernel.ConvolveLine(source, y, cache);
+    }
+
+    const ConvolutionKernel& kernel;
+    TQXWorld* source;
+    int32_t first;
+    ConvolutionKernel::LineCache caches[kMaxBandSlots];
+};
+
+}  // namespace
 
 void ConvolutionKernel::Run(TQXWorld* source)
 {
-    std::fill(std::begin(cachedRow), std::end(cachedRow), -1);
-    reuseLines = true;
+    WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
+    if (pool != nullptr && BandSlots(pool) > 1) {
+        // The checks before and after every 64th line, asked ahead: the bands then convolve the
+        // lines up to the first stop, as the loop below would.
+        int end = bounds.bottom;
+        for (int y = bounds.top; y < bounds.bottom; ++y) {
+            if (y % 64 != 0) continue;
+            if (host->Progress(0, 0) != 0) {
+                end = y;
+                break;
+            }
+            if (host->Progress(0, 0) != 0) {
+                end = y + 1;
+                break;
+            }
+        }
+        ConvolutionBands bands(*this, source, bounds.top);
+        RunBands(pool, end - bounds.top, 16, bands);
+        return;
+    }
+    std::fill(std::begin(lines.cachedRow), std::end(lines.cachedRow), -1);
+    lines.reuse = true;
     for (int y = bounds.top; y < bounds.bottom; ++y) {
         if (y % 64 == 0 && host != nullptr && host->Progress(0, 0) != 0) break;
         ConvolveLine(source, y);
         if (y % 64 == 0 && host != nullptr && host->Progress(0, 0) != 0) break;
     }
-    reuseLines = false;
+    lines.reuse = false;
 }
 
 EdgeLightFilter::EdgeLightFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn,

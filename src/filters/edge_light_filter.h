@@ -104,10 +104,22 @@ class ConvolutionKernel : public CObject
     // Head normaliser and the partial-kernel tables of the four borders.
     void ComputeNormalisation();
     // Convolves every line of bounds into the plane; asks the host before and after each 64th line
-    // and stops on a non-zero answer (the lines not reached keep what the plane held).
+    // and stops on a non-zero answer (the lines not reached keep what the plane held). With the
+    // render's worker pool the lines run in bands, after the calling thread has asked the same
+    // checks: the lines convolved are those the loop without a pool convolves.
     void Run(TQXWorld* source);
     // Plane row y = the nine weighted channel values around each pixel of row y.
     void ConvolveLine(TQXWorld* source, int y);
+
+    // Channel values of source rows, one padded line (W + 2) per kernel row; during Run a line
+    // that the previous plane row of the same band extracted is reused.
+    struct LineCache
+    {
+        std::vector<int32_t> values;
+        int32_t cachedRow[3] = {-1, -1, -1};
+        bool reuse = false;
+    };
+    void ConvolveLine(TQXWorld* source, int y, LineCache& cache) const;
 
     int32_t reciprocal = 0;
     int32_t remainder255 = 0;
@@ -147,12 +159,8 @@ class ConvolutionKernel : public CObject
     EdgeChannel channel = EdgeChannel::Alpha;
 
   private:
-    // Channel values of source rows, one padded line (W + 2) per kernel row; during Run a line
-    // that the previous plane row already extracted is reused.
-    std::vector<int32_t> lineValues;
-    int32_t cachedRow[3] = {-1, -1, -1};
-    bool reuseLines = false;
-    const int32_t* ChannelLine(const TQXWorld& source, int sy, int count);
+    LineCache lines;
+    const int32_t* ChannelLine(const TQXWorld& source, int sy, int count, LineCache& cache) const;
 };
 
 // The light's edge filter: blends the two compass kernels nearest the direction and convolves the

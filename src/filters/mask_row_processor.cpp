@@ -200,6 +200,15 @@ void MaskRowProcessor::RunHardMaskedRows(HostServices* host)
     if (!ready) return;
     const bool everyPixel = mask == nullptr || mask->allChosen || chooseAll;
     const TQXWorld* measured = maskSource != nullptr && maskSource->pixels != nullptr ? maskSource : source;
+    if (mask != nullptr && everyPixel && mode == static_cast<int16_t>(RowMode::Processed)) {
+        // Every pixel chosen: the processed rows stay as they are (every hard row is all ones);
+        // only the progress checks are left.
+        for (int32_t y = 0; y < RowCount(); ++y) {
+            if ((y & 63) == 0 && host != nullptr && host->Progress(0, 0) != 0) return;
+            if (y == 0) mask->ChooseAllHardRow();
+        }
+        return;
+    }
     for (int32_t y = 0; y < RowCount(); ++y) {
         if ((y & 63) == 0 && host != nullptr && host->Progress(0, 0) != 0) return;
         const ArgbPixel* sourceRow = RowAt(*source, y);

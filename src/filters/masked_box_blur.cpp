@@ -36,14 +36,15 @@ void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
         source->CopyTo(*destination);
         return;
     }
+    WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
     if ((radiusH & 255) == 0)
-        BoxBlurRows(&temporary, source, radiusH >> 8);
+        BoxBlurRows(&temporary, source, radiusH >> 8, pool);
     else
-        BoxBlurRowsFractional(&temporary, source, (radiusH >> 8) + 1, radiusH & 255);
+        BoxBlurRowsFractional(&temporary, source, (radiusH >> 8) + 1, radiusH & 255, pool);
     if ((radiusV & 255) == 0)
-        BoxBlurColumns(&temporary, destination, radiusV >> 8);
+        BoxBlurColumns(&temporary, destination, radiusV >> 8, pool);
     else
-        BoxBlurColumnsFractional(&temporary, destination, (radiusV >> 8) + 1, radiusV & 255);
+        BoxBlurColumnsFractional(&temporary, destination, (radiusV >> 8) + 1, radiusV & 255, pool);
 
     if (mask.softWeights || mix > 0.0f)
         processor.RunMaskedRows(host);

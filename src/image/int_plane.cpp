@@ -6,11 +6,22 @@
 #include <memory>
 #include <vector>
 
+#include "image/cpu_features.h"
 #include "image/int_convert.h"
+#include "image/int_plane_avx2.h"
 #include "image/tqx_world.h"
 #include "memory_exception.h"
+#include "workers/band_runner.h"
 
 namespace {
+
+// Bytes for count int32 values; a count that cannot be held raises the memory exception, as
+// FxNewArray does.
+std::size_t AllocationBytes(std::size_t count)
+{
+    if (count > static_cast<std::size_t>(-1) / sizeof(int32_t)) throw CMemoryException();
+    return count * sizeof(int32_t);
+}
 
 struct ArrayFree
 {
@@ -121,7 +132,8 @@ bool Fits32(const BlurWindow& w, int length, int64_t maxAbs)
 int64_t MaxAbs(const int32_t* v, std::size_t count)
 {
     int32_t hi = 0, lo = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t done = UseAvx2() ? PlaneMaxMinAvx2(v, count, hi, lo) : 0;
+    for (std::size_t i = done; i < count; ++i) {
         hi = std::max(hi, v[i]);
         lo = std::min(lo, v[i]);
     }
@@ -137,11 +149,16 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
         std::copy(in, in + length, out);
         return;
     }
-    prefix[0] = 0;
-    int32_t run = 0;  // in a register: reading back the previous store would serialise the loop
-    for (int i = 0; i < length; ++i) {
-        run += in[i];
-        prefix[i + 1] = run;
+    const bool avx2 = UseAvx2();
+    if (avx2) {
+        PlanePrefixAvx2(in, length, prefix);
+    } else {
+        prefix[0] = 0;
+        int32_t run = 0;  // in a register: reading back the previous store would serialise the loop
+        for (int i = 0; i < length; ++i) {
+            run += in[i];
+            prefix[i + 1] = run;
+        }
     }
     const int32_t a = w.a;
     auto exact = [&](int j) {
@@ -156,7 +173,10 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
     const int headEnd = std::min(T + 1, length);
     for (int j = 0; j < headEnd; ++j) exact(j);
     const int32_t reciprocal = static_cast<int32_t>(w.reciprocal);
-    for (int j = T + 1; j <= interiorEnd; ++j) {
+    const int first = T + 1 <= interiorEnd && avx2
+                          ? PlaneRowInteriorAvx2(prefix, in, out, T + 1, interiorEnd + 1, T, a, reciprocal)
+                          : T + 1;
+    for (int j = first; j <= interiorEnd; ++j) {
         const int32_t s = 256 * (prefix[j + T] - prefix[j - T + 1]) + a * (in[j - T] + in[j + T]);
         out[j] = (reciprocal * s) >> 19;
     }
@@ -210,13 +230,16 @@ void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t str
         int32_t acc[kStrip];
         for (int k = 0; k < lanes; ++k) acc[k] = static_cast<int32_t>(sums[k]);
         const int32_t a32 = w.a, g32 = w.g, reciprocal = static_cast<int32_t>(w.reciprocal);
+        const bool avx2 = UseAvx2();
         for (; j <= interiorEnd; ++j) {
             const int32_t* enterFull = line(j + T - 1);
             const int32_t* enterEnd = line(j + T);
             const int32_t* leaveEnd = line(j - T - 1);
             const int32_t* leaveFull = line(j - T);
             int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
-            for (int k = 0; k < lanes; ++k) {
+            const int done =
+                avx2 ? PlaneColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, o, lanes, a32, reciprocal) : 0;
+            for (int k = done; k < lanes; ++k) {
                 acc[k] += g32 * enterFull[k] + a32 * enterEnd[k] - a32 * leaveEnd[k] - g32 * leaveFull[k];
                 o[k] = (reciprocal * acc[k]) >> 19;
             }
@@ -229,6 +252,63 @@ void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t str
     }
 }
 
+// Calls apply with the rule of kind (s - t, -t - s, |s| - t, or s) in the arithmetic of T.
+template <class T, class Apply>
+void WithThresholdRule(ThresholdKind kind, T t, Apply apply)
+{
+    switch (kind) {
+        case ThresholdKind::Positive:
+            apply([t](T s) { return s - t; });
+            break;
+        case ThresholdKind::Negative:
+            apply([t](T s) { return -t - s; });
+            break;
+        case ThresholdKind::Absolute:
+            apply([t](T s) { return (s < 0 ? -s : s) - t; });
+            break;
+        default:
+            apply([](T s) { return s; });
+            break;
+    }
+}
+
+// The threshold rule in 64 bits throughout: a value times the scale can pass 32 bits.
+void ThresholdReference(int32_t* values, std::size_t count, int scale, int threshold, ThresholdKind kind)
+{
+    WithThresholdRule<int64_t>(kind, threshold, [&](auto rule) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int64_t r = rule((static_cast<int64_t>(scale) * values[i]) >> 12);
+            values[i] = r >= 0 ? SaturateToInt32(r) : 0;
+        }
+    });
+}
+
+// The same rule in 32 bits, for values whose products and steps stay inside int32.
+void ThresholdValues32(int32_t* values, std::size_t count, int scale, int threshold, ThresholdKind kind)
+{
+    const std::size_t done = UseAvx2() ? PlaneThresholdAvx2(values, count, scale, threshold, static_cast<int>(kind)) : 0;
+    WithThresholdRule<int32_t>(kind, threshold, [&](auto rule) {
+        for (std::size_t i = done; i < count; ++i) {
+            const int32_t r = rule((scale * values[i]) >> 12);
+            values[i] = r >= 0 ? r : 0;
+        }
+    });
+}
+
+// Either rule over count values, the 32-bit one when nothing can overflow.
+void ThresholdRange(int32_t* v, std::size_t count, int scale, int threshold, ThresholdKind kind)
+{
+    // When no product, shift or threshold step can leave int32, the same rule in 32 bits vectorises.
+    const int64_t limit = std::numeric_limits<int32_t>::max();
+    const int64_t scaled = (scale < 0 ? -static_cast<int64_t>(scale) : scale) * MaxAbs(v, count);
+    const int64_t t = threshold < 0 ? -static_cast<int64_t>(threshold) : threshold;
+    if (scaled > limit || (scaled >> 12) + 1 + t > limit) {
+        ThresholdReference(v, count, scale, threshold, kind);
+        return;
+    }
+    ThresholdValues32(v, count, scale, threshold, kind);
+}
+
 }  // namespace
 
 IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOpenIn)
@@ -239,7 +319,7 @@ IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOp
     // Zero-filled, so a plane that an interrupted or failed filter left unwritten reads as no edge.
     // The allocator raises its memory exception on failure; what was obtained is freed on the way out.
     const std::size_t n = static_cast<std::size_t>(rowCount);
-    std::unique_ptr<int32_t[], ArrayFree> v(FxNewArray<int32_t>(count));
+    std::unique_ptr<int32_t[], ArrayFree> v(static_cast<int32_t*>(FxAllocateZeroed(AllocationBytes(count))));
     std::unique_ptr<int32_t[], ArrayFree> start(FxNewArray<int32_t>(n));
     std::unique_ptr<int32_t[], ArrayFree> end(FxNewArray<int32_t>(n));
     std::unique_ptr<uint8_t[], ArrayFree> open(FxNewArray<uint8_t>(n));
@@ -263,68 +343,39 @@ IntPlane::~IntPlane()
     FxDeleteArray(scratch);
 }
 
-void IntPlane::ApplyThreshold(int scale, int threshold, ThresholdKind kind)
+void IntPlane::ApplyThreshold(int scale, int threshold, ThresholdKind kind, WorkerPool* pool)
 {
-    if (!ready) return;
-    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-    // When no product, shift or threshold step can leave int32, the same rule in 32 bits vectorises.
-    const int64_t limit = std::numeric_limits<int32_t>::max();
-    const int64_t scaled = (scale < 0 ? -static_cast<int64_t>(scale) : scale) * MaxAbs(values, count);
-    const int64_t t = threshold < 0 ? -static_cast<int64_t>(threshold) : threshold;
-    if (scaled > limit || (scaled >> 12) + 1 + t > limit) {
-        ApplyThresholdReference(scale, threshold, kind);
+    if (!ready || rows <= 0 || cols <= 0) return;
+    if (pool == nullptr) {
+        ThresholdRange(values, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), scale, threshold,
+                        kind);
         return;
     }
-    const int32_t t32 = threshold;
-    auto apply = [&](auto rule) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const int32_t r = rule((scale * values[i]) >> 12);
-            values[i] = r >= 0 ? r : 0;
+    // Each band takes the 32-bit or the 64-bit rule for its own rows; both give the same values.
+    struct Bands : BandWork
+    {
+        const IntPlane* plane;
+        int scale, threshold;
+        ThresholdKind kind;
+        void RunItems(int32_t, int32_t first, int32_t end) override
+        {
+            ThresholdRange(plane->values + static_cast<std::ptrdiff_t>(first) * plane->cols,
+                                   static_cast<std::size_t>(end - first) * static_cast<std::size_t>(plane->cols),
+                                   scale, threshold, kind);
         }
-    };
-    switch (kind) {
-        case ThresholdKind::Positive:
-            apply([t32](int32_t v) { return v - t32; });
-            break;
-        case ThresholdKind::Negative:
-            apply([t32](int32_t v) { return -t32 - v; });
-            break;
-        case ThresholdKind::Absolute:
-            apply([t32](int32_t v) { return (v < 0 ? -v : v) - t32; });
-            break;
-        default:
-            apply([](int32_t v) { return v; });
-            break;
-    }
+    } bands;
+    bands.plane = this;
+    bands.scale = scale;
+    bands.threshold = threshold;
+    bands.kind = kind;
+    RunBands(pool, rows, 32, bands);
 }
 
 void IntPlane::ApplyThresholdReference(int scale, int threshold, ThresholdKind kind)
 {
     if (!ready) return;
-    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-    const int64_t t = threshold;
-    // 64-bit products: a value times the scale can pass 32 bits.
-    auto apply = [&](auto rule) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const int64_t s = (static_cast<int64_t>(scale) * values[i]) >> 12;
-            const int64_t r = rule(s);
-            values[i] = r >= 0 ? SaturateToInt32(r) : 0;
-        }
-    };
-    switch (kind) {
-        case ThresholdKind::Positive:
-            apply([t](int64_t s) { return s - t; });
-            break;
-        case ThresholdKind::Negative:
-            apply([t](int64_t s) { return -t - s; });
-            break;
-        case ThresholdKind::Absolute:
-            apply([t](int64_t s) { return (s < 0 ? -s : s) - t; });
-            break;
-        default:
-            apply([](int64_t s) { return s; });
-            break;
-    }
+    ThresholdReference(values, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), scale, threshold,
+                       kind);
 }
 
 void IntPlane::BlurRows(int taps, int fraction)
@@ -346,17 +397,51 @@ void IntPlane::BlurColumn(int taps, int fraction, int column)
     BlurLanes<1>(scratch + column, values + column, rows, cols, 1, w, &sum);
 }
 
-void IntPlane::BoxBlur(float radius)
+void IntPlane::BoxBlur(float radius, WorkerPool* pool)
 {
-    BoxBlurPasses(radius, false);
+    BoxBlurPasses(radius, false, pool);
 }
 
 void IntPlane::BoxBlurReference(float radius)
 {
-    BoxBlurPasses(radius, true);
+    BoxBlurPasses(radius, true, nullptr);
 }
 
-void IntPlane::BoxBlurPasses(float radius, bool reference)
+namespace {
+
+// The 32-bit passes in bands: rows of values into scratch (items are rows), then strips of columns
+// of scratch into values (items are columns). Each slot keeps its own prefix row.
+class PlaneBlurBands : public BandWork
+{
+  public:
+    PlaneBlurBands(IntPlane& planeIn, const BlurWindow& rowWindowIn, const BlurWindow& columnWindowIn)
+        : plane(planeIn), rowWindow(rowWindowIn), columnWindow(columnWindowIn)
+    {
+    }
+    void RunItems(int32_t slot, int32_t first, int32_t end) override
+    {
+        if (columns) {
+            BlurStrip32(plane.scratch + first, plane.values + first, plane.rows, plane.cols, end - first,
+                        columnWindow);
+            return;
+        }
+        std::vector<int32_t>& prefix = prefixes[slot];
+        prefix.resize(static_cast<std::size_t>(plane.cols) + 1);
+        for (int32_t y = first; y < end; ++y)
+            BlurLineFromPrefix32(plane.Row(y), plane.scratch + (plane.Row(y) - plane.values), plane.cols, rowWindow,
+                                 prefix.data());
+    }
+
+    IntPlane& plane;
+    const BlurWindow& rowWindow;
+    const BlurWindow& columnWindow;
+    bool columns = false;
+    std::vector<int32_t> prefixes[kMaxBandSlots];
+};
+
+}  // namespace
+
+void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool)
 {
     if (!ready || rows <= 0 || cols <= 0) return;
     // A negative or non-finite radius blurs nothing; a huge one is cut to the plane anyway.
@@ -364,14 +449,20 @@ void IntPlane::BoxBlurPasses(float radius, bool reference)
     r = std::min(r, 1.0e6);
     const double rv = interlaced ? 0.5 * r : r;
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-    scratch = FxNewArray<int32_t>(count);
+    // Every element is written by the row pass before the column pass reads it: no clearing.
+    scratch = static_cast<int32_t*>(FxAllocate(AllocationBytes(count)));
     const int n = static_cast<int>(r);
     const int m = static_cast<int>(rv);
     const BlurWindow rowWindow = MakeWindow(n + 1, static_cast<int>((r - n) * 256.0), cols);
     const BlurWindow w = MakeWindow(m + 1, static_cast<int>((rv - m) * 256.0), rows);
     // The blurred rows stay within the values' range, so one bound serves both passes.
     const int64_t maxAbs = reference ? 0 : MaxAbs(values, count);
-    if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs)) {
+    if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs) && pool != nullptr) {
+        PlaneBlurBands bands(*this, rowWindow, w);
+        RunBands(pool, rows, 16, bands);
+        bands.columns = true;
+        RunBands(pool, cols, 128, bands);
+    } else if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs)) {
         std::vector<int32_t> prefix(static_cast<std::size_t>(cols) + 1);
         for (int y = 0; y < rows; ++y)
             BlurLineFromPrefix32(Row(y), scratch + (Row(y) - values), cols, rowWindow, prefix.data());

@@ -6,6 +6,7 @@
 #include "memory_exception.h"
 
 class TQXWorld;
+class WorkerPool;
 
 // The kind argument of IntPlane::ApplyThreshold; any other number passes the scaled value through.
 enum class ThresholdKind : int { Positive = 0, Negative = 1, Absolute = 2 };
@@ -20,12 +21,14 @@ class IntPlane : public CObject
     IntPlane(const IntPlane&) = delete;
     IntPlane& operator=(const IntPlane&) = delete;
 
-    // v = max(r, 0) with s = (scale * v) >> 12 and r = s - t, -t - s, |s| - t or s by kind.
-    void ApplyThreshold(int scale, int threshold, ThresholdKind kind);
+    // v = max(r, 0) with s = (scale * v) >> 12 and r = s - t, -t - s, |s| - t or s by kind. With a
+    // pool the rows run in bands (the values are the same).
+    void ApplyThreshold(int scale, int threshold, ThresholdKind kind, WorkerPool* pool = nullptr);
     // The same rule in 64 bits throughout; ApplyThreshold takes 32 bits when nothing can overflow.
     void ApplyThresholdReference(int scale, int threshold, ThresholdKind kind);
-    // Separable box blur with a fractional radius in pixels (radius >= 0, values 0..4095).
-    void BoxBlur(float radius);
+    // Separable box blur with a fractional radius in pixels (radius >= 0, values 0..4095). With a
+    // pool the rows, then the column strips, run in bands (the values are the same).
+    void BoxBlur(float radius, WorkerPool* pool = nullptr);
     // The same blur by the plain 64-bit running sums; BoxBlur takes 32-bit vectorised passes when
     // the values are small enough that no sum can differ, and must match this byte for byte.
     void BoxBlurReference(float radius);
@@ -40,7 +43,7 @@ class IntPlane : public CObject
     const int32_t* Row(int y) const { return values + static_cast<int64_t>(y) * cols; }
 
   private:
-    void BoxBlurPasses(float radius, bool reference);
+    void BoxBlurPasses(float radius, bool reference, WorkerPool* pool);
 
   public:
     int32_t* values = nullptr;

@@ -166,6 +166,11 @@ void SelectrixMask::MultiplyWeightRow(int32_t* values, int32_t y, int32_t count)
     std::fill(values + n, values + count, 0);
 }
 
+bool SelectrixMask::WeightRowsReadOnly() const
+{
+    return kind == kNone || kind == kNothing || !ok || (prepared && weights != nullptr);
+}
+
 void SelectrixMask::ApplyToRow(const ArgbPixel* unprocessed, ArgbPixel* processed, const ArgbPixel* pixels,
                                int32_t y)
 {

@@ -120,6 +120,9 @@ class SelectrixMask
     // The same for a caller row of count entries: entries from the mask's width on count as weight 0
     // (left unchanged by a None mask), so a mask narrower than the row never reads or writes past it.
     void MultiplyWeightRow(int32_t* values, int32_t y, int32_t count);
+    // True when MultiplyWeightRow only reads (the prepared plane, or nothing at all), so that
+    // several threads may call it at once; on-demand rows go through the mask's one row buffer.
+    bool WeightRowsReadOnly() const;
     // Mixes processed back toward unprocessed by the weights of row y; pixels is the source row the
     // channel kinds measure.
     void ApplyToRow(const ArgbPixel* unprocessed, ArgbPixel* processed, const ArgbPixel* pixels, int32_t y);

@@ -6,6 +6,9 @@
 
 #include "filters/box_blur.h"
 #include "image/tqx_world.h"
+#include "support/loop_paths.h"
+#include "threads.h"
+#include "workers/worker_pool.h"
 
 namespace {
 
@@ -29,11 +32,16 @@ void Randomise(std::vector<ArgbPixel>& pixels, std::mt19937& rng, bool flat)
                              static_cast<uint8_t>(rng()));
 }
 
-// Sizes: 1-pixel lines, odd and even, and one wider than a column strip of lanes.
-const int kSizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {7, 5}, {13, 31}, {64, 3}, {67, 11}, {130, 4}, {3, 70}};
+// Sizes: 1-pixel lines, odd and even, one wider than a column strip of lanes, and columns long
+// enough for several bands of rows.
+const int kSizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {7, 5}, {13, 31}, {64, 3}, {67, 11}, {130, 4}, {3, 70},
+                         {5, 131}};
 
 TEST(BoxBlurFastPath, RowAndColumnPassesEqualTheRunningSumReference)
 {
+    SetProcessorCountForTesting(4);
+    WorkerPool pool;
+    SetProcessorCountForTesting(0);
     std::mt19937 rng(7);
     int trial = 0;
     for (const auto& size : kSizes) {
@@ -54,25 +62,41 @@ TEST(BoxBlurFastPath, RowAndColumnPassesEqualTheRunningSumReference)
                             SCOPED_TRACE(testing::Message() << w << "x" << h << " bottomUp " << bottomUp
                                                             << " alpha " << alphaOnly << " frac " << fractional
                                                             << " r " << radius << " f " << fraction);
-                            if (alphaOnly && fractional)
-                                AlphaBlurRowsFractional(&fast.world, &src.world, radius, fraction);
-                            else if (alphaOnly)
-                                AlphaBlurRows(&fast.world, &src.world, radius);
-                            else if (fractional)
-                                BoxBlurRowsFractional(&fast.world, &src.world, radius, fraction);
-                            else
-                                BoxBlurRows(&fast.world, &src.world, radius);
+                            // The references run the plain loops.
+                            AllowAvx2(false);
                             BoxBlurRowsReference(&ref.world, &src.world, fractional, radius, fraction, alphaOnly);
-                            ASSERT_EQ(fast.pixels, ref.pixels) << "rows";
-                            if (!alphaOnly) {
-                                if (fractional)
-                                    BoxBlurColumnsFractional(&src.world, &fast.world, radius, fraction);
-                                else
-                                    BoxBlurColumns(&src.world, &fast.world, radius);
+                            const std::vector<ArgbPixel> rows = ref.pixels;
+                            if (!alphaOnly)
                                 BoxBlurColumnsReference(&src.world, &ref.world, fractional, radius, fraction,
                                                         false);
-                                ASSERT_EQ(fast.pixels, ref.pixels) << "columns";
-                            }
+                            const std::vector<ArgbPixel> before = fast.pixels;
+                            ForEachLoopPath([&] {
+                                fast.pixels = before;
+                                if (alphaOnly && fractional)
+                                    AlphaBlurRowsFractional(&fast.world, &src.world, radius, fraction);
+                                else if (alphaOnly)
+                                    AlphaBlurRows(&fast.world, &src.world, radius);
+                                else if (fractional)
+                                    BoxBlurRowsFractional(&fast.world, &src.world, radius, fraction);
+                                else
+                                    BoxBlurRows(&fast.world, &src.world, radius);
+                                ASSERT_EQ(fast.pixels, rows) << "rows";
+                                if (alphaOnly) return;
+                                // Without a pool, and in bands of rows (and of output rows) on one.
+                                for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
+                                    fast.pixels = before;
+                                    if (fractional) {
+                                        BoxBlurRowsFractional(&fast.world, &src.world, radius, fraction, p);
+                                        ASSERT_EQ(fast.pixels, rows) << "rows in bands";
+                                        BoxBlurColumnsFractional(&src.world, &fast.world, radius, fraction, p);
+                                    } else {
+                                        BoxBlurRows(&fast.world, &src.world, radius, p);
+                                        ASSERT_EQ(fast.pixels, rows) << "rows in bands";
+                                        BoxBlurColumns(&src.world, &fast.world, radius, p);
+                                    }
+                                    ASSERT_EQ(fast.pixels, ref.pixels) << "columns" << (p ? " in bands" : "");
+                                }
+                            });
                         }
                     }
                 }

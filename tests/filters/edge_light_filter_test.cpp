@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "image/int_plane.h"
 #include "filters_test_support.h"
 #include "image/tqx_world.h"
+#include "support/loop_paths.h"
 
 namespace {
 
@@ -302,3 +304,65 @@ TEST(ConvolutionKernel, RunWithReusedLinesEqualsLineByLine)
         }
     }
 }
+
+namespace {
+
+// The 3x3 convolution written out per pixel: rows clamped, missing columns repeated (mirrored
+// for Luma), channel values as the "Edges from" popup defines them.
+std::vector<int32_t> ModelEdgeMap(Picture& p, EdgeChannel channel, const Kernel& k)
+{
+    const int w = p.world.width, h = p.world.height;
+    auto value = [&](int x, int y) {
+        const ArgbPixel q = p.At(x, y);
+        switch (channel) {
+            case EdgeChannel::Alpha: return int32_t{q.alpha};
+            case EdgeChannel::Luma: return (77 * q.red + 150 * q.green + 29 * q.blue) >> 8;
+            case EdgeChannel::Red: return int32_t{q.red};
+            case EdgeChannel::Green: return int32_t{q.green};
+            default: return int32_t{q.blue};
+        }
+    };
+    const bool mirror = channel == EdgeChannel::Luma && w >= 2;
+    std::vector<int32_t> out;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int32_t sum = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int sx = x + dx;
+                    if (sx < 0) sx = mirror ? 1 : 0;
+                    if (sx >= w) sx = mirror ? w - 2 : w - 1;
+                    sum += k[3 * (dy + 1) + dx + 1] * value(sx, std::clamp(y + dy, 0, h - 1));
+                }
+            }
+            out.push_back(sum);
+        }
+    }
+    return out;
+}
+
+TEST(EdgeLightFilter, EveryChannelAndWidthMatchesThePerPixelFormula)
+{
+    // Widths around the 8-pixel vectors of the fast loops, both storage orders.
+    unsigned s = 5;
+    for (int w : {2, 7, 8, 9, 16, 23, 41}) {
+        for (bool bottomUp : {false, true}) {
+            Picture p(w, 5, bottomUp);
+            for (auto& px : p.pixels) {
+                s = s * 1103515245u + 12345u;
+                px = ArgbPixel(static_cast<uint8_t>(s >> 24), static_cast<uint8_t>(s >> 16),
+                               static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s >> 3));
+            }
+            for (int c = 0; c < 5; ++c) {
+                const auto channel = static_cast<EdgeChannel>(c);
+                const float direction = 17.0f + 45.0f * c;
+                const auto expected = ModelEdgeMap(p, channel, Blend(direction));
+                ForEachLoopPath([&] {
+                    ASSERT_EQ(EdgeMap(p, channel, direction), expected) << w << " wide, channel " << c;
+                });
+            }
+        }
+    }
+}
+
+}  // namespace

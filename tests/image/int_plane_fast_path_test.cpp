@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/int_plane.h"
+#include "support/loop_paths.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ TEST(IntPlaneFastPath, BoxBlurEqualsTheRunningSumReference)
                                      2.0f * longest, -1.0f}) {
                     SCOPED_TRACE(testing::Message() << rows << "x" << cols << " range " << range[1] << " i "
                                                     << interlaced << " r " << radius);
-                    ASSERT_EQ(Blurred(rows, cols, interlaced, v, radius, false),
-                              Blurred(rows, cols, interlaced, v, radius, true));
+                    const auto reference = Blurred(rows, cols, interlaced, v, radius, true);
+                    ForEachLoopPath([&] { ASSERT_EQ(Blurred(rows, cols, interlaced, v, radius, false), reference); });
                 }
             }
         }
@@ -55,8 +56,10 @@ TEST(IntPlaneFastPath, ExtremeValuesAtTheBoundStillMatch)
         std::vector<int32_t> v(23 * 19);
         for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i % 3 == 0) ? bound : -bound;
         for (float radius : {0.5f, 3.0f, 9.25f})
-            ASSERT_EQ(Blurred(23, 19, false, v, radius, false), Blurred(23, 19, false, v, radius, true))
-                << bound << " " << radius;
+            ForEachLoopPath([&] {
+                ASSERT_EQ(Blurred(23, 19, false, v, radius, false), Blurred(23, 19, false, v, radius, true))
+                    << bound << " " << radius;
+            });
     }
 }
 
@@ -74,15 +77,20 @@ TEST(IntPlaneFastPath, ApplyThresholdEqualsTheSixtyFourBitRule)
         for (int scale : scales)
             for (int threshold : thresholds)
                 for (int kind = -1; kind <= 3; ++kind) {
-                    IntPlane fast(3, 7, false, true), ref(3, 7, false, true);
+                    IntPlane ref(3, 7, false, true);
                     std::uniform_int_distribution<int32_t> value(-range, range);
-                    for (int i = 0; i < 21; ++i) fast.values[i] = ref.values[i] = value(rng);
-                    fast.values[0] = ref.values[0] = range;  // the bound itself
-                    fast.ApplyThreshold(scale, threshold, static_cast<ThresholdKind>(kind));
+                    for (int i = 0; i < 21; ++i) ref.values[i] = value(rng);
+                    ref.values[0] = range;  // the bound itself
+                    const std::vector<int32_t> input(ref.values, ref.values + 21);
                     ref.ApplyThresholdReference(scale, threshold, static_cast<ThresholdKind>(kind));
-                    ASSERT_EQ(std::vector<int32_t>(fast.values, fast.values + 21),
-                              std::vector<int32_t>(ref.values, ref.values + 21))
-                        << range << " " << scale << " " << threshold << " " << kind;
+                    ForEachLoopPath([&] {
+                        IntPlane fast(3, 7, false, true);
+                        std::copy(input.begin(), input.end(), fast.values);
+                        fast.ApplyThreshold(scale, threshold, static_cast<ThresholdKind>(kind));
+                        ASSERT_EQ(std::vector<int32_t>(fast.values, fast.values + 21),
+                                  std::vector<int32_t>(ref.values, ref.values + 21))
+                            << range << " " << scale << " " << threshold << " " << kind;
+                    });
                 }
 }
 

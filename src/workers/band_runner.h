@@ -1,0 +1,32 @@
+#pragma once
+// Runs independent items (rows, or columns) of one pass in bands on the render's worker pool. The
+// calling thread posts one job per running worker and takes part itself; every participant claims
+// the next `grain` items until none are left, so a worker that starts late simply claims fewer.
+// Which participant runs an item never changes its result: a band writes only its own items'
+// outputs and its own slot's scratch, and reads what no band writes.
+#include <cstdint>
+
+class WorkerPool;
+
+// The work of one pass.
+class BandWork
+{
+  public:
+    virtual ~BandWork() = default;
+    // Items [first, end) on the participant that owns scratch slot `slot` (0 is the calling thread;
+    // a slot never runs on two threads at once).
+    virtual void RunItems(int32_t slot, int32_t first, int32_t end) = 0;
+};
+
+// Slots are numbered below this: the calling thread and at most eight jobs.
+inline constexpr int32_t kMaxBandSlots = 9;
+
+// The scratch slots RunBands may use with this pool: its running workers and the calling thread;
+// 1 without a pool.
+int32_t BandSlots(const WorkerPool* pool);
+
+// Runs items [0, count) of work and returns when all have run. Without a pool, or when nothing can
+// be posted, the calling thread runs them all. Jobs run with the caller's x87 control word. An
+// exception raised in a band (on any thread) stops the claiming and is raised again here once
+// every posted job has answered. At most slotLimit slots are used (slots 0 .. slotLimit - 1).
+void RunBands(WorkerPool* pool, int32_t count, int32_t grain, BandWork& work, int32_t slotLimit = 64);
