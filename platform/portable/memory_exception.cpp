@@ -14,12 +14,21 @@ std::atomic<int> gLive{0};
 
 }  // namespace
 
-void* FxAllocate(std::size_t size)
+namespace {
+
+// Both counts see every attempt, whichever of them fails it.
+void ThrowIfInjected()
 {
-    // Both counts see every attempt, whichever of them fails it.
     const bool injected = gFailures.Take();
     if (anyallocation::Fails() || injected)
         throw CMemoryException();
+}
+
+}  // namespace
+
+void* FxAllocate(std::size_t size)
+{
+    ThrowIfInjected();
     void* block = std::malloc(size == 0 ? 1 : size);
     if (!block)
         throw CMemoryException();
@@ -29,8 +38,7 @@ void* FxAllocate(std::size_t size)
 
 void* FxAllocateZeroed(std::size_t size)
 {
-    if (gFailures.Take())
-        throw CMemoryException();
+    ThrowIfInjected();
     void* block = std::calloc(size == 0 ? 1 : size, 1);
     if (!block)
         throw CMemoryException();
