@@ -42,10 +42,19 @@ constexpr Kind KindOf(int32_t mode)
 template <Kind K, int32_t M>
 FX_ALWAYS_INLINE int32_t SeparableResult(int32_t l, int32_t s)
 {
-    if constexpr (K == Kind::Separable)
+    if constexpr (M == static_cast<int32_t>(ApplyMode::HardLight)) {
+        // The two truncating divisions without a divide: below 128 the product is never positive
+        // (the multiply value is at most S), so / 128 is a negated shift; above, it is never negative
+        // and at most 255 x 127, where x 33027 >> 22 is / 127.
+        const int32_t down = s - (((s - ((s * l) >> 8)) * (128 - l)) >> 7);
+        const int32_t screen = 255 - static_cast<int32_t>(Div255(static_cast<uint32_t>((255 - l) * (255 - s))));
+        const int32_t up = s + (((screen - s) * (l - 128) * 33027) >> 22);
+        return l <= 128 ? down : up;
+    } else if constexpr (K == Kind::Separable) {
         return LightModeResult<static_cast<ApplyMode>(M)>::Channel(l, s);
-    else
+    } else {
         return l;
+    }
 }
 
 // One pixel word per step, without branches: the mode result R (for Given, the word of pass 1),
