@@ -266,8 +266,15 @@ void ConstantLightSpans::ModeResults(const ArgbPixel* in, int32_t count, uint32_
                 results[x] = colorByLightness[(MaxOf(in[x]) + MinOf(in[x])) >> 1];
             break;
         case ApplyMode::Lightness:
-            for (int32_t x = 0; x < count; ++x)
-                results[x] = WithField(in[x], &HslColor::lightness, static_cast<float>(lightLightness));
+            if (lightLightness == 0 || lightLightness == 255) {
+                // At lightness 0 or 255 both HSL terms m1 and m2 are that lightness, exactly, whatever
+                // the saturation: every colour converts back to the same grey.
+                const uint32_t v = static_cast<uint32_t>(lightLightness);
+                std::fill(results, results + count, v << 8 | v << 16 | v << 24);
+            } else {
+                for (int32_t x = 0; x < count; ++x)
+                    results[x] = WithField(in[x], &HslColor::lightness, static_cast<float>(lightLightness));
+            }
             break;
         default:
             break;

@@ -57,7 +57,8 @@ TEST(ConstantLightSpans, RandomSpansMatchThePlainBlendersInEveryMode)
                                   static_cast<uint8_t>(rng()));
             const int32_t ambients[] = {0, 1, 100, 153, 255, 256};
             const int32_t mixes[] = {0, 1, 128, 200, 255, 256};
-            const LightKernelParams k{round == 0 ? WhitePixel : light, ambients[round % 6], mixes[(round / 2) % 6]};
+            const LightKernelParams k{round == 0 ? WhitePixel : round == 1 ? BlackPixel : light, ambients[round % 6],
+                                      mixes[(round / 2) % 6]};
             const int count = 700 + round;  // several chunks and a ragged end
             std::vector<ArgbPixel> in(count);
             std::vector<int32_t> intensities(count);
