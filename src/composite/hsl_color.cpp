@@ -237,7 +237,8 @@ bool ToPixelInDoubles(const HslColor& c, ArgbPixel& out)
             v = a < 180.0 ? m2 : m1;
         }
         if (!exact) {
-            const double f = v - std::floor(v);
+            // v >= 0 here (m1 >= 0 and the step is not negative), so the cast is the floor.
+            const double f = v - static_cast<int32_t>(v);
             if (f < 1e-6 || f > 1.0 - 1e-6)
                 return false;
         }

@@ -125,6 +125,80 @@ FX_ALWAYS_INLINE void WeightBody(const ArgbPixel* in, int32_t n, ArgbPixel* out,
     }
 }
 
+// Pass 1 of Lightness (a fixed lightness) and of Saturation under a saturated light (saturation 1)
+// for a chunk, in doubles the vectoriser can take: FromPixel as hsl_color.cpp computes it (every
+// field the float nearest an exact ratio) and ToPixel where doubles are certain to give the bytes
+// of the extended-precision code. Channels that interpolate and land within 1e-6 of a whole number
+// are marked in unsure; those pixels take the one conversion instead. m1 and m2 are exact here (a
+// saturation of 0, 1 or from the colour, a lightness in halves), and so is every angle.
+// One channel of ToPixel at angle a (within one turn of [0, 360)); marks doubt when the result
+// interpolates and lies near a whole number.
+FX_ALWAYS_INLINE uint32_t HslChannel(double a, double m1, double m2, double span, int32_t& doubt)
+{
+    const double k = 0.0166666675f;  // the float nearest 1/60, as ToPixel multiplies by it
+    a = a < 0.0 ? a + 360.0 : a;
+    a = a >= 360.0 ? a - 360.0 : a;
+    const bool rising = a < 60.0;
+    const bool interpolated = rising | ((a >= 180.0) & (a < 240.0));
+    const double vi = m1 + (span * (rising ? a : 240.0 - a)) * k;
+    const double v = interpolated ? (span == 0.0 ? m1 : vi) : (a < 180.0 ? m2 : m1);
+    const int32_t whole = static_cast<int32_t>(v);
+    const double f = v - whole;
+    doubt |= static_cast<int32_t>(interpolated & (span != 0.0) & ((f < 1e-6) | (f > 1.0 - 1e-6)));
+    return static_cast<uint32_t>(whole & 255);
+}
+
+template <bool kLightness>
+FX_ALWAYS_INLINE void HslResultsBody(const ArgbPixel* in, int32_t n, uint32_t* results, int32_t* unsure,
+                                     double fixedLightness)
+{
+    const AliasedWord* words = reinterpret_cast<const AliasedWord*>(in);
+    for (int32_t x = 0; x < n; ++x) {
+        const uint32_t p = words[x];
+        const int32_t r = static_cast<int32_t>((p >> 8) & 255u);
+        const int32_t g = static_cast<int32_t>((p >> 16) & 255u);
+        const int32_t b = static_cast<int32_t>(p >> 24);
+        const int32_t mx = std::max(std::max(r, g), b), mn = std::min(std::min(r, g), b);
+        const int32_t sum = mx + mn, d = mx - mn;
+        // Grey: numerator 0, so hue 0; saturation 0.
+        const int32_t num = r == mx ? g - b : (g == mx ? b - r + 2 * d : r - g + 4 * d);
+        const float q = static_cast<float>(static_cast<double>(num) / static_cast<double>(d > 0 ? d : 1));
+        const double hue = static_cast<float>(60.0 * static_cast<double>(q));
+        double sat, l;
+        if constexpr (kLightness) {
+            const int32_t den = sum <= 255 ? sum : 510 - sum;
+            sat = static_cast<float>(static_cast<double>(d) / static_cast<double>(den > 0 ? den : 1));
+            l = fixedLightness;
+        } else {
+            sat = 1.0;
+            l = 0.5 * sum;
+        }
+        const double m2 = l < 127.5 ? l * (1.0 + sat) : l + 255.0 * sat - l * sat;
+        const double m1 = 2.0 * l - m2;
+        const double span = m2 - m1;
+        int32_t doubt = 0;
+        const uint32_t word = HslChannel(hue + 120.0, m1, m2, span, doubt) << 8 |
+                              HslChannel(hue, m1, m2, span, doubt) << 16 |
+                              HslChannel(hue - 120.0, m1, m2, span, doubt) << 24;
+        results[x] = word;
+        unsure[x] = doubt;
+    }
+}
+
+#if FX_HAVE_AVX2_CLONES
+#define FX_TARGET_AVX2_SSE_MATH __attribute__((target("avx2,fpmath=sse")))
+#else
+#define FX_TARGET_AVX2_SSE_MATH
+#endif
+
+// SSE arithmetic also on 32-bit builds, whose own x87 code would keep excess precision.
+template <bool kLightness>
+FX_TARGET_AVX2_SSE_MATH void HslResultsAvx2(const ArgbPixel* in, int32_t n, uint32_t* results, int32_t* unsure,
+                                            double fixedLightness)
+{
+    HslResultsBody<kLightness>(in, n, results, unsure, fixedLightness);
+}
+
 using WeightFn = void (*)(const ArgbPixel*, int32_t, ArgbPixel*, const int32_t*, const uint32_t*, const Consts&);
 
 template <int32_t M>
@@ -237,8 +311,9 @@ ConstantLightSpans::Isa ConstantLightSpans::BestIsa()
     return CpuHasAvx2() ? Isa::Avx2 : Isa::Plain;
 }
 
-void ConstantLightSpans::ModeResults(const ArgbPixel* in, int32_t count, uint32_t* results) const
+void ConstantLightSpans::ModeResults(const ArgbPixel* in, int32_t count, uint32_t* results, Isa isa) const
 {
+    int32_t unsure[kChunk];
     switch (static_cast<ApplyMode>(mode)) {
         case ApplyMode::Hue:
             if (hueByMaxMin != nullptr) {
@@ -250,7 +325,12 @@ void ConstantLightSpans::ModeResults(const ArgbPixel* in, int32_t count, uint32_
             }
             break;
         case ApplyMode::Saturation:
-            if (lightSaturation == 0) {
+            if (lightSaturation != 0 && isa == Isa::Avx2 && FX_HAVE_AVX2_CLONES) {
+                HslResultsAvx2<false>(in, count, results, unsure, 0.0);
+                for (int32_t x = 0; x < count; ++x)
+                    if (unsure[x])
+                        results[x] = WithField(in[x], &HslColor::saturation, static_cast<float>(lightSaturation));
+            } else if (lightSaturation == 0) {
                 // Saturation 0 converts back to the grey of the truncated lightness (max + min) / 2.
                 for (int32_t x = 0; x < count; ++x) {
                     const uint32_t v = static_cast<uint32_t>((MaxOf(in[x]) + MinOf(in[x])) >> 1);
@@ -271,6 +351,11 @@ void ConstantLightSpans::ModeResults(const ArgbPixel* in, int32_t count, uint32_
                 // the saturation: every colour converts back to the same grey.
                 const uint32_t v = static_cast<uint32_t>(lightLightness);
                 std::fill(results, results + count, v << 8 | v << 16 | v << 24);
+            } else if (isa == Isa::Avx2 && FX_HAVE_AVX2_CLONES) {
+                HslResultsAvx2<true>(in, count, results, unsure, lightLightness);
+                for (int32_t x = 0; x < count; ++x)
+                    if (unsure[x])
+                        results[x] = WithField(in[x], &HslColor::lightness, static_cast<float>(lightLightness));
             } else {
                 for (int32_t x = 0; x < count; ++x)
                     results[x] = WithField(in[x], &HslColor::lightness, static_cast<float>(lightLightness));
@@ -291,7 +376,7 @@ void ConstantLightSpans::Blend(bool directBlend, const ArgbPixel* in, const Argb
     while (in < inEnd) {
         const int32_t n = static_cast<int32_t>(std::min<std::ptrdiff_t>(inEnd - in, kChunk));
         if (given)
-            ModeResults(in, n, results);
+            ModeResults(in, n, results, isa);
         weigh(in, n, out, intensities, results, c);
         in += n, out += n, intensities += n;
     }

@@ -55,7 +55,7 @@ public:
     };
 
 private:
-    void ModeResults(const ArgbPixel* in, int32_t count, uint32_t* results) const;
+    void ModeResults(const ArgbPixel* in, int32_t count, uint32_t* results, Isa isa) const;
 
     int32_t mode = 0;  // 0..22
     int32_t rawMode = 0;

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "composite/hsl_color.h"
 #include "effect/light_blenders.h"
 #include "image/cpu_features.h"
 #include "image/tqx_world.h"
@@ -96,6 +97,31 @@ TEST(ConstantLightSpans, EveryChannelPairMatchesThePlainBlenders)
                                       200, 180};
             ExpectSameAsPlain(mode, k, in, intensities, 1000);
         }
+}
+
+TEST(ConstantLightSpans, HslModesInDoublesMatchTheConversionForManyColours)
+{
+    // Lightness at every whole lightness and Saturation under saturated lights, over colours of every
+    // kind: the double-precision pass must give the extended-precision bytes.
+    std::mt19937 rng(5);
+    std::vector<ArgbPixel> in;
+    for (int i = 0; i < 40000; ++i) {
+        const uint32_t r = rng();
+        in.push_back(ArgbPixel(255, static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16)));
+    }
+    for (int v = 0; v < 256; ++v)  // greys, and colours one step from grey
+        for (int e : {0, 1, 255}) in.push_back(ArgbPixel(255, static_cast<uint8_t>(v), static_cast<uint8_t>(v + e),
+                                                         static_cast<uint8_t>(v)));
+    const std::vector<int32_t> intensities(in.size(), 256);
+    for (int l = 0; l < 256; l += 3) {
+        const ArgbPixel light(255, static_cast<uint8_t>(l), static_cast<uint8_t>(l / 2), static_cast<uint8_t>(l));
+        ExpectSameAsPlain(20, {light, 256, 256}, in, intensities, 1);
+    }
+    for (const ArgbPixel light : {ArgbPixel(255, 255, 160, 60), ArgbPixel(255, 0, 128, 0), ArgbPixel(255, 255, 0, 255),
+                                  ArgbPixel(255, 10, 0, 0)}) {
+        ASSERT_EQ(SaturationOf(light), 1);
+        ExpectSameAsPlain(18, {light, 200, 180}, in, intensities, 1);
+    }
 }
 
 TEST(ConstantLightSpans, CoverOnlyTheSettingsTheyWereMadeFor)
