@@ -227,8 +227,8 @@ bool ToPixelInDoubles(const HslColor& c, ArgbPixel& out)
         double v;
         bool exact = true;
         if (a < 60.0 || (a >= 180.0 && a < 240.0)) {
-            if (span == 0.0) {
-                v = m1;
+            if (span == 0.0 || a == 0.0) {
+                v = m1;  // no step: exact
             } else {
                 v = m1 + (span * (a < 60.0 ? a : 240.0 - a)) * k;
                 exact = false;

@@ -141,10 +141,11 @@ FX_ALWAYS_INLINE uint32_t HslChannel(double a, double m1, double m2, double span
     const bool rising = a < 60.0;
     const bool interpolated = rising | ((a >= 180.0) & (a < 240.0));
     const double vi = m1 + (span * (rising ? a : 240.0 - a)) * k;
-    const double v = interpolated ? (span == 0.0 ? m1 : vi) : (a < 180.0 ? m2 : m1);
+    const bool step = (span != 0.0) & (a != 0.0);  // without a step the result is m1, exactly
+    const double v = interpolated ? (step ? vi : m1) : (a < 180.0 ? m2 : m1);
     const int32_t whole = static_cast<int32_t>(v);
     const double f = v - whole;
-    doubt |= static_cast<int32_t>(interpolated & (span != 0.0) & ((f < 1e-6) | (f > 1.0 - 1e-6)));
+    doubt |= static_cast<int32_t>(interpolated & step & ((f < 1e-6) | (f > 1.0 - 1e-6)));
     return static_cast<uint32_t>(whole & 255);
 }
 
@@ -265,11 +266,11 @@ ConstantLightSpans::ConstantLightSpans(int32_t modeIn, const LightKernelParams& 
         // The light's hue and saturation at each whole lightness of the source.
         colorByLightness = FxNewArray<uint32_t>(256);
         HslColor hsl;
-        hsl.FromPixelReference(l);
+        hsl.FromPixel(l);
         for (int32_t v = 0; v < 256; ++v) {
             hsl.lightness = static_cast<float>(v);
             ArgbPixel r;
-            hsl.ToPixelReference(r);
+            hsl.ToPixel(r);
             colorByLightness[v] = RgbWord(r);
         }
     } else if (mode == static_cast<int32_t>(ApplyMode::Hue) && pixels >= kHueTablePixels) {
@@ -278,11 +279,11 @@ ConstantLightSpans::ConstantLightSpans(int32_t modeIn, const LightKernelParams& 
         for (int32_t mx = 0; mx < 256; ++mx)
             for (int32_t mn = 0; mn <= mx; ++mn) {
                 HslColor hsl;
-                hsl.FromPixelReference(ArgbPixel(255, static_cast<uint8_t>(mx), static_cast<uint8_t>(mn),
+                hsl.FromPixel(ArgbPixel(255, static_cast<uint8_t>(mx), static_cast<uint8_t>(mn),
                                                  static_cast<uint8_t>(mn)));
                 hsl.hue = static_cast<float>(lightHue);
                 ArgbPixel r;
-                hsl.ToPixelReference(r);
+                hsl.ToPixel(r);
                 hueByMaxMin[mx * 256 + mn] = RgbWord(r);
             }
     }
