@@ -125,15 +125,18 @@ FX_ALWAYS_INLINE void WeightBody(const ArgbPixel* in, int32_t n, ArgbPixel* out,
     }
 }
 
-// Pass 1 of Lightness (a fixed lightness) and of Saturation under a saturated light (saturation 1)
-// for a chunk, in doubles the vectoriser can take: FromPixel as hsl_color.cpp computes it (every
-// field the float nearest an exact ratio) and ToPixel where doubles are certain to give the bytes
-// of the extended-precision code. Channels that interpolate and land within 1e-6 of a whole number
-// are marked in unsure; those pixels take the one conversion instead. m1 and m2 are exact here (a
-// saturation of 0, 1 or from the colour, a lightness in halves), and so is every angle.
+// The HSL pass runs only as an AVX2 clone, with SSE arithmetic also on 32-bit builds (whose own
+// x87 code would keep excess precision); everything it calls carries the same target.
+#if FX_HAVE_AVX2_CLONES
+#define FX_TARGET_AVX2_SSE_MATH __attribute__((target("avx2,fpmath=sse")))
+#else
+#define FX_TARGET_AVX2_SSE_MATH
+#endif
+
 // One channel of ToPixel at angle a (within one turn of [0, 360)); marks doubt when the result
 // interpolates and lies near a whole number.
-FX_ALWAYS_INLINE uint32_t HslChannel(double a, double m1, double m2, double span, int32_t& doubt)
+FX_ALWAYS_INLINE FX_TARGET_AVX2_SSE_MATH uint32_t HslChannel(double a, double m1, double m2, double span,
+                                                        int32_t& doubt)
 {
     const double k = 0.0166666675f;  // the float nearest 1/60, as ToPixel multiplies by it
     a = a < 0.0 ? a + 360.0 : a;
@@ -149,9 +152,15 @@ FX_ALWAYS_INLINE uint32_t HslChannel(double a, double m1, double m2, double span
     return static_cast<uint32_t>(whole & 255);
 }
 
+// Pass 1 of Lightness (a fixed lightness) and of Saturation under a saturated light (saturation 1)
+// for a chunk, in doubles the vectoriser can take: FromPixel as hsl_color.cpp computes it (every
+// field the float nearest an exact ratio) and ToPixel where doubles are certain to give the bytes
+// of the extended-precision code. Channels that interpolate and land within 1e-6 of a whole number
+// are marked in unsure; those pixels take the one conversion instead. m1 and m2 are exact here (a
+// saturation of 0, 1 or from the colour, a lightness in halves), and so is every angle.
 template <bool kLightness>
-FX_ALWAYS_INLINE void HslResultsBody(const ArgbPixel* in, int32_t n, uint32_t* results, int32_t* unsure,
-                                     double fixedLightness)
+FX_TARGET_AVX2_SSE_MATH void HslResultsAvx2(const ArgbPixel* in, int32_t n, uint32_t* results, int32_t* unsure,
+                                            int32_t fixedLightness)
 {
     const AliasedWord* words = reinterpret_cast<const AliasedWord*>(in);
     for (int32_t x = 0; x < n; ++x) {
@@ -159,7 +168,8 @@ FX_ALWAYS_INLINE void HslResultsBody(const ArgbPixel* in, int32_t n, uint32_t* r
         const int32_t r = static_cast<int32_t>((p >> 8) & 255u);
         const int32_t g = static_cast<int32_t>((p >> 16) & 255u);
         const int32_t b = static_cast<int32_t>(p >> 24);
-        const int32_t mx = std::max(std::max(r, g), b), mn = std::min(std::min(r, g), b);
+        const int32_t hi = r > g ? r : g, lo = r < g ? r : g;
+        const int32_t mx = hi > b ? hi : b, mn = lo < b ? lo : b;
         const int32_t sum = mx + mn, d = mx - mn;
         // Grey: numerator 0, so hue 0; saturation 0.
         const int32_t num = r == mx ? g - b : (g == mx ? b - r + 2 * d : r - g + 4 * d);
@@ -169,7 +179,7 @@ FX_ALWAYS_INLINE void HslResultsBody(const ArgbPixel* in, int32_t n, uint32_t* r
         if constexpr (kLightness) {
             const int32_t den = sum <= 255 ? sum : 510 - sum;
             sat = static_cast<float>(static_cast<double>(d) / static_cast<double>(den > 0 ? den : 1));
-            l = fixedLightness;
+            l = static_cast<double>(fixedLightness);
         } else {
             sat = 1.0;
             l = 0.5 * sum;
@@ -184,20 +194,6 @@ FX_ALWAYS_INLINE void HslResultsBody(const ArgbPixel* in, int32_t n, uint32_t* r
         results[x] = word;
         unsure[x] = doubt;
     }
-}
-
-#if FX_HAVE_AVX2_CLONES
-#define FX_TARGET_AVX2_SSE_MATH __attribute__((target("avx2,fpmath=sse")))
-#else
-#define FX_TARGET_AVX2_SSE_MATH
-#endif
-
-// SSE arithmetic also on 32-bit builds, whose own x87 code would keep excess precision.
-template <bool kLightness>
-FX_TARGET_AVX2_SSE_MATH void HslResultsAvx2(const ArgbPixel* in, int32_t n, uint32_t* results, int32_t* unsure,
-                                            double fixedLightness)
-{
-    HslResultsBody<kLightness>(in, n, results, unsure, fixedLightness);
 }
 
 using WeightFn = void (*)(const ArgbPixel*, int32_t, ArgbPixel*, const int32_t*, const uint32_t*, const Consts&);
@@ -327,7 +323,7 @@ void ConstantLightSpans::ModeResults(const ArgbPixel* in, int32_t count, uint32_
             break;
         case ApplyMode::Saturation:
             if (lightSaturation != 0 && isa == Isa::Avx2 && FX_HAVE_AVX2_CLONES) {
-                HslResultsAvx2<false>(in, count, results, unsure, 0.0);
+                HslResultsAvx2<false>(in, count, results, unsure, 0);
                 for (int32_t x = 0; x < count; ++x)
                     if (unsure[x])
                         results[x] = WithField(in[x], &HslColor::saturation, static_cast<float>(lightSaturation));
