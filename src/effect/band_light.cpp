@@ -423,7 +423,7 @@ void BandLight::IntensityRow(int32_t y, int32_t* intensities)
                 e = 0;
         } else {
             const int64_t s = profileTablesOn && shapeByDistance != nullptr ? shapeByDistance[c - inner]
-                                                         : ShapeFactor(static_cast<int32_t>(c));
+                                                                            : ShapeFactor(static_cast<int32_t>(c));
             value = (i * s) >> 16;
             // Kept on purpose: Luma Gel leaves the edge value unshaped in the soft zone.
             if constexpr (kEdgeAlpha && !kLumaGel)

@@ -171,6 +171,11 @@ render_case default
 render_case screen --set "Intensity=80" --set "Apply Mode=Screen" --set "Light Center=300,200" --set "Direction=45"
 render_case half --downsample 1/2 --set "Light Color=#ff8000" --set "Cone Width=250" --quality low
 render_case edges --set "Edge Intensity=120" --set "Edges from=Luma" --set "Edge Pre Blur=4"
+# The HSL modes under a coloured light, with ambient and mix: their double-precision passes.
+for mode in Hue Saturation Lightness; do
+    render_case "hsl_$mode" --set "Apply Mode=$mode" --set "Light Color=#ffa03c" --set "Cone Width=300" \
+        --set "Apply Mix=70" --set "Ambient Light=60"
+done
 
 echo "== worker threads"
 set_option() { wine reg add "$key" /v "$1" /t REG_BINARY /d "$2" /f >/dev/null 2>&1; }
