@@ -3,8 +3,10 @@
 // on AVX2 where the processor has it. Each span goes in chunks through two passes:
 //  1. the whole-colour HSL modes (Hue, Saturation, Color, Lightness) find the mode result of each
 //     pixel, from tables made once per frame where the result depends on little of the pixel
-//     (Color: its whole lightness; Hue: its largest and smallest channel) and from the one
-//     conversion otherwise;
+//     (Color: its whole lightness; Hue: its largest and smallest channel), as one grey where it does
+//     not depend on it (Saturation under an unsaturated light, Lightness 0 or 255), and otherwise in
+//     vectorised doubles where they are certain to give the conversion's bytes, else by the
+//     conversion itself;
 //  2. one branch-free pass per mode dims, mixes, weights and fixes up every pixel word.
 // They give the bytes of LightSpanBlender / DirectSpanBlender (light_blenders.h), the plain loops
 // that stay for everything these do not cover and that the tests compare them with.
