@@ -226,6 +226,29 @@ constexpr std::array<WeightFn, sizeof...(I)> MakeAvx2(std::index_sequence<I...>)
 constexpr auto kPlain = MakePlain(std::make_index_sequence<kModeCount>{});
 constexpr auto kAvx2 = MakeAvx2(std::make_index_sequence<kModeCount>{});
 
+FX_ALWAYS_INLINE void DimBody(const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)
+{
+    const AliasedWord* in = reinterpret_cast<const AliasedWord*>(from);
+    AliasedWord* out = reinterpret_cast<AliasedWord*>(to);
+    for (int32_t x = 0; x < count; ++x) {
+        const uint32_t p = in[x];
+        const uint32_t r = (((p >> 8) & 255u) * static_cast<uint32_t>(k)) >> 8;
+        const uint32_t g = (((p >> 16) & 255u) * static_cast<uint32_t>(k)) >> 8;
+        const uint32_t b = ((p >> 24) * static_cast<uint32_t>(k)) >> 8;
+        out[x] = (p & 255u) | r << 8 | g << 16 | b << 24;
+    }
+}
+
+void DimPlain(const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)
+{
+    DimBody(from, to, count, k);
+}
+
+FX_TARGET_AVX2 void DimAvx2(const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)
+{
+    DimBody(from, to, count, k);
+}
+
 uint32_t RgbWord(const ArgbPixel& p)
 {
     return PixelWord(ArgbPixel(0, p.red, p.green, p.blue));
@@ -377,4 +400,15 @@ void ConstantLightSpans::Blend(bool directBlend, const ArgbPixel* in, const Argb
         weigh(in, n, out, intensities, results, c);
         in += n, out += n, intensities += n;
     }
+}
+
+void DimRowColourWith(ConstantLightSpans::Isa isa, const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)
+{
+    k = std::clamp(k, 0, 256);
+    (isa == ConstantLightSpans::Isa::Avx2 && FX_HAVE_AVX2_CLONES ? DimAvx2 : DimPlain)(from, to, count, k);
+}
+
+void DimRowColour(const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)
+{
+    DimRowColourWith(ConstantLightSpans::BestIsa(), from, to, count, k);
 }

@@ -72,3 +72,9 @@ private:
     uint32_t* colorByLightness = nullptr;  // Color: 256 result words, owned
     uint32_t* hueByMaxMin = nullptr;       // Hue: result word at max x 256 + min (min <= max), owned
 };
+
+// The colour of count pixels scaled by k (clamped into 0..256), alpha kept: ScaleRowColor (and, at
+// k = 0, CopyAlphaToBlackRow) as a vectorised loop; the light's ambient outside the band.
+void DimRowColour(const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k);
+// The same with the loop of one instruction set (Avx2 only where the processor has it).
+void DimRowColourWith(ConstantLightSpans::Isa isa, const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k);

@@ -301,12 +301,8 @@ void LightRenderer::BlendRowMixed(int32_t y, int32_t* intensities)
     ArgbPixel* out = RowAt(*output, y);
     // Outside the light: dimmed by the ambient, or kept; with Shadow Transparent cleared (dimmed
     // rows) or kept with alpha 0 (undimmed pixels beside the span).
-    auto dim = [&](const ArgbPixel* from, ArgbPixel* to, int32_t count) {
-        if (ambientFactor == 0)
-            CopyAlphaToBlackRow(to, from, count);
-        else
-            ScaleRowColor(from, to, count, ambientFactor);
-    };
+    // ScaleRowColor, and at a factor of 0 CopyAlphaToBlackRow, in one vectorised loop.
+    auto dim = [&](const ArgbPixel* from, ArgbPixel* to, int32_t count) { DimRowColour(from, to, count, ambientFactor); };
     if (!rowLit[y]) {
         if (shadowTransparent)
             FillRow(out, &ClearPixel, w);

@@ -143,6 +143,26 @@ TEST(ConstantLightSpans, CoverOnlyTheSettingsTheyWereMadeFor)
     EXPECT_FALSE(ConstantLightSpans(12, negative, 1000).CoversAmbient(12, negative));
 }
 
+TEST(ConstantLightSpans, DimmedRowsEqualTheRowRoutines)
+{
+    std::mt19937 rng(7);
+    std::vector<ArgbPixel> in(333);
+    for (auto& p : in) p = ArgbPixel(static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                                     static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()));
+    for (int32_t k : {-5, 0, 1, 100, 153, 255, 256, 300}) {
+        std::vector<ArgbPixel> plain(in.size());
+        if (k == 0)
+            CopyAlphaToBlackRow(plain.data(), in.data(), static_cast<int>(in.size()));
+        else
+            ScaleRowColor(in.data(), plain.data(), static_cast<int>(in.size()), k);
+        for (Isa isa : Isas()) {
+            std::vector<ArgbPixel> fast(in.size(), ArgbPixel(1, 2, 3, 4));
+            DimRowColourWith(isa, in.data(), fast.data(), static_cast<int32_t>(in.size()), k);
+            ASSERT_EQ(fast, plain) << k;
+        }
+    }
+}
+
 TEST(ConstantLightSpans, HandWorkedAdd)
 {
     // C: source 200, light 200, weight 128: min(200 + 100, 255) = 255. A with ambient 128 and mix 256:
