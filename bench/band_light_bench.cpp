@@ -164,6 +164,18 @@ void BM_BandLightDirectModePool(benchmark::State& state)
     DirectModeLoop(state, true);
 }
 
+// The HSL modes under a coloured light (the white default makes Saturation and Lightness one grey).
+void BM_BandLightDirectModeColoured(benchmark::State& state)
+{
+    const int w = 1920, h = 1080;
+    LightBlendParams b = DefaultBlend();
+    b.applyMode = static_cast<int32_t>(state.range(0));
+    b.lightColor = ArgbPixel(255, 255, 160, 60);
+    LightParams p = DefaultLight(w, h);
+    p.coneHalfWidth = 400.0f;
+    RenderLoop(state, w, h, p, b);
+}
+
 void BM_BandLightGel(benchmark::State& state)
 {
     const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
@@ -193,6 +205,7 @@ BENCHMARK(BM_BandLightEdgesPool)->Args({1920, 1080})->Args({3840, 2160})->Unit(b
 BENCHMARK(BM_BandLightMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightDirectMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightDirectModePool)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BandLightDirectModeColoured)->DenseRange(17, 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightGel)
     ->Args({1, 1920, 1080})
     ->Args({2, 1920, 1080})

@@ -142,11 +142,6 @@ uint32_t BitsOf(float f)
     return u;
 }
 
-struct FromEntry
-{
-    uint32_t key;
-    float hue, saturation, lightness;
-};
 struct ToEntry
 {
     uint32_t hue, saturation, lightness;
@@ -160,7 +155,6 @@ struct HueEntry
 
 struct Caches
 {
-    FromEntry from[1 << kCacheBits];
     ToEntry to[1 << kCacheBits];
     HueEntry hue[1 << kCacheBits];
 };
@@ -173,22 +167,91 @@ Caches& ThreadCaches() { return threadCaches; }
 
 HslColor& HslColor::FromPixel(const ArgbPixel& p)
 {
-    const uint32_t key = ColourKey(p);
-    FromEntry& e = ThreadCaches().from[Slot(key)];
-    if (e.key != key) {
-        HslColor c;
-        c.FromPixelReference(p);
-        e.key = key;
-        e.hue = c.hue;
-        e.saturation = c.saturation;
-        e.lightness = c.lightness;
-    }
-    hue = e.hue;
-    saturation = e.saturation;
-    lightness = e.lightness;
+    // Each stored field is the float nearest to an exact ratio of small integers, whatever the
+    // precision it is formed in: a quotient rounded to 53 or 64 bits and then to 24 is the nearest
+    // float (53 >= 2 x 24 + 2), and the +2 / +4 of the hue quotient is folded into its numerator,
+    // so that one division is all there is; 60 x q is exact before it is stored. Doubles therefore
+    // give the extended-precision results bit for bit.
+    const MaxMin mm = MaxMinOf(p);
+    const int32_t sum = mm.max + mm.min;
+    lightness = static_cast<float>(0.5 * sum);
     alpha = p.alpha;
+    if (mm.max == mm.min) {
+        hue = 0.0f;
+        saturation = 0.0f;
+        return *this;
+    }
+    const int32_t d = mm.max - mm.min;
+    saturation = static_cast<float>(static_cast<double>(d) / (lightness <= 127.5f ? sum : 510 - sum));
+    int32_t n;
+    if (p.red == mm.max)
+        n = p.green - p.blue;
+    else if (p.green == mm.max)
+        n = p.blue - p.red + 2 * d;
+    else
+        n = p.red - p.green + 4 * d;
+    const float q = static_cast<float>(static_cast<double>(n) / d);
+    hue = static_cast<float>(60.0 * q);
     return *this;
 }
+
+namespace {
+
+// ToPixel in doubles where that is certain to give the same bytes, for the values the apply modes
+// and masks make: saturation in [2^-10, 1], lightness a multiple of 0.5 in 0..255, and a hue of 0
+// or of magnitude 2^-20 .. 720. Then m1, m2, their difference and every angle are exact in double
+// as in long double, so both take the same branches; only the interpolated channels round, by far
+// less than 1e-6 in either precision, and a result that near a whole number is left to the long
+// double code (false).
+bool ToPixelInDoubles(const HslColor& c, ArgbPixel& out)
+{
+    const float h = c.hue, s = c.saturation, l = c.lightness;
+    const float ah = h < 0.0f ? -h : h;
+    if (!(s >= 0.0009765625f && s <= 1.0f && l >= 0.0f && l <= 255.0f && (h == 0.0f || (ah >= 9.5367431640625e-07f &&
+          ah <= 720.0f))))
+        return false;
+    const double twiceL = 2.0 * l;
+    if (twiceL != static_cast<double>(static_cast<int32_t>(twiceL)))
+        return false;
+    const double ld = l, sd = s;
+    const double m2 = ld < 127.5 ? ld * (1.0 + sd) : ld + 255.0 * sd - ld * sd;
+    const double m1 = 2.0 * ld - m2;
+    const double span = m2 - m1;
+    const double k = kOneSixtieth;
+    const double angles[3] = {static_cast<double>(h) + 120.0, static_cast<double>(h), static_cast<double>(h) - 120.0};
+    uint8_t bytes[3];
+    for (int i = 0; i < 3; ++i) {
+        double a = angles[i];
+        while (a < 0.0) a += 360.0;
+        while (a >= 360.0) a -= 360.0;
+        double v;
+        bool exact = true;
+        if (a < 60.0 || (a >= 180.0 && a < 240.0)) {
+            if (span == 0.0 || a == 0.0) {
+                v = m1;  // no step: exact
+            } else {
+                v = m1 + (span * (a < 60.0 ? a : 240.0 - a)) * k;
+                exact = false;
+            }
+        } else {
+            v = a < 180.0 ? m2 : m1;
+        }
+        if (!exact) {
+            // v >= 0 here (m1 >= 0 and the step is not negative), so the cast is the floor.
+            const double f = v - static_cast<int32_t>(v);
+            if (f < 1e-6 || f > 1.0 - 1e-6)
+                return false;
+        }
+        bytes[i] = static_cast<uint8_t>(static_cast<int32_t>(v) & 0xff);
+    }
+    out.alpha = static_cast<uint8_t>(c.alpha & 0xff);
+    out.red = bytes[0];
+    out.green = bytes[1];
+    out.blue = bytes[2];
+    return true;
+}
+
+}  // namespace
 
 void HslColor::ToPixel(ArgbPixel& out) const
 {
@@ -197,6 +260,8 @@ void HslColor::ToPixel(ArgbPixel& out) const
         ToPixelReference(out);
         return;
     }
+    if (ToPixelInDoubles(*this, out))
+        return;
     const uint32_t h = BitsOf(hue), s = BitsOf(saturation), l = BitsOf(lightness);
     ToEntry& e = ThreadCaches().to[Slot(h ^ (s * 0x9e3779b9u) ^ (l * 0x85ebca6bu) ^ (l >> 15))];
     if (!(e.valid && e.hue == h && e.saturation == s && e.lightness == l)) {

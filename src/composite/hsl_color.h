@@ -17,8 +17,9 @@ struct HslColor
     // Accepts any finite hue (wrapped into 0..360); writes all four bytes.
     void ToPixel(ArgbPixel& out) const;
 
-    // The conversions computed every time; FromPixel and ToPixel answer from a per-thread cache of
-    // earlier results for the identical input and must give exactly these.
+    // The conversions in extended precision. FromPixel gives their bits from double arithmetic;
+    // ToPixel computes in doubles where that is certain to give the same bytes and otherwise answers
+    // from a per-thread cache of earlier results for the identical input.
     HslColor& FromPixelReference(const ArgbPixel& p);
     void ToPixelReference(ArgbPixel& out) const;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "effect/light_math.h"
+#include "effect/profile_rows.h"
 #include "image/lookup_table.h"
 #include "effect/shape_curve.h"
 #include "filters/edge_light_filter.h"
@@ -170,6 +171,7 @@ BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
             profileDivisor = static_cast<uint32_t>(den < 0x4000 ? den : den < 0x10000 ? (den + 3) >> 2 : (den + 15) >> 4);
             profileDivide = ExactDivider(profileDivisor);
         }
+        BuildProfileTables();
     } catch (...) {
         ReleaseTables();
         throw;
@@ -196,6 +198,8 @@ BandLight::~BandLight()
 
 void BandLight::ReleaseTables()
 {
+    FxDeleteArrayAndClear(shapeByDistance);
+    FxDeleteArrayAndClear(profileValues);
     FxDeleteArrayAndClear(columnSin);
     FxDeleteArrayAndClear(columnCos);
     FxDeleteAndClear(edgeMap);
@@ -406,6 +410,29 @@ void BandLight::AddEdgeAlpha(int32_t y)
 // ---------------------------------------------------------------------------------------------
 // Intensity rows
 
+void BandLight::BuildProfileTables()
+{
+    // A table pays off when the frame has more pixels than the soft edge has distances.
+    const int64_t soft = softWidth256;
+    if (soft <= 0 || soft > kMaxProfileTable || soft > 4 * int64_t{width} * height)
+        return;
+    int64_t bound = 0;
+    for (int32_t x = 0; x < width; ++x)
+        bound = std::max<int64_t>(bound, std::llabs(columnSin[x]));
+    columnSinBound = SaturateToInt32(bound);
+    const int32_t inner = innerHalfWidth256;
+    const bool plain = gelMode != GelMode::LumaGel && !edgesOn && !falloffOn;
+    int32_t* table = FxNewArray<int32_t>(static_cast<std::size_t>(soft) + 1);
+    (plain ? profileValues : shapeByDistance) = table;
+    const int64_t base = intensity;
+    table[0] = plain ? SaturateToInt32(base) : 0;
+    table[soft] = 0;
+    for (int64_t j = 1; j < soft; ++j) {
+        const int32_t s = ShapeFactor(static_cast<int32_t>(inner + j));
+        table[j] = plain ? SaturateToInt32((base * s) >> 16) : s;
+    }
+}
+
 int32_t BandLight::ShapeFactor(int32_t c) const
 {
     // 0 < num < den: the shifted numerators stay below 2^30, and a rounded-up divisor keeps k below
@@ -437,12 +464,19 @@ void BandLight::IntensityRow(int32_t y, int32_t* intensities)
     const int64_t rowAcross = TruncToInt32(cosDir * static_cast<long double>(dy) * 256.0L);
     const int64_t rowAlong = TruncToInt32(sinDir * static_cast<long double>(dy) * 256.0L);
     const int32_t start = spanStart[y];
-    const int32_t end = spanEnd[y];
+    int32_t end = spanEnd[y];
     int32_t* edges = kEdges ? edgeMap->Row(y) : nullptr;
     const int64_t base = intensity;
     const int32_t inner = innerHalfWidth256;
     const int32_t outer = outerHalfWidth256;
 
+    constexpr bool kPlain = !kLumaGel && !kEdges && !kFalloff;
+    if (kPlain && profileTablesOn && profileValues != nullptr && std::llabs(rowAcross) <= kProfileBound &&
+        columnSinBound <= kProfileBound) {
+        ProfileRow(columnSin, static_cast<int32_t>(rowAcross), inner, softWidth256, profileValues, intensities, start,
+                   end);
+        end = start;  // the span is done
+    }
     for (int32_t x = start; x < end; ++x) {
         int64_t i = base;
         int64_t e = 0;
@@ -483,7 +517,8 @@ void BandLight::IntensityRow(int32_t y, int32_t* intensities)
             if constexpr (kEdgeAlpha)
                 e = 0;
         } else {
-            const int64_t s = ShapeFactor(static_cast<int32_t>(c));
+            const int64_t s = profileTablesOn && shapeByDistance != nullptr ? shapeByDistance[c - inner]
+                                                                            : ShapeFactor(static_cast<int32_t>(c));
             value = (i * s) >> 16;
             // Kept on purpose: Luma Gel leaves the edge value unshaped in the soft zone.
             if constexpr (kEdgeAlpha && !kLumaGel)

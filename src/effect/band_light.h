@@ -95,6 +95,9 @@ public:
     SelectrixMask* masks[kMaxMasks] = {};
     int32_t maskCount = 0;
     int32_t edgeStrength = 0;
+    // The intensity rows read the per-frame profile tables where they were made; 0 makes them
+    // divide per pixel (the plain code the tables replace, for tests).
+    uint8_t profileTablesOn = 1;
 
 private:
     // The cross profile's division, set up once: k = (num << profileShift) / profileDivisor, done as
@@ -102,6 +105,13 @@ private:
     int32_t profileShift = 16;
     uint32_t profileDivisor = 1;
     ExactDivider profileDivide;
+    // Owned, made once per frame when the soft edge is not too wide (softWidth256 + 1 entries, index
+    // c - innerHalfWidth256): shapeByDistance the shape factor of each distance of the soft zone for
+    // the loops with edges, falloff or Luma Gel; profileValues the finished intensity of every
+    // distance (the intensity at index 0, 0 at the last) for the plain loop.
+    int32_t* shapeByDistance = nullptr;
+    int32_t* profileValues = nullptr;
+    int32_t columnSinBound = 0;  // the largest |columnSin[x]|
 
     using IntensityRowFn = void (BandLight::*)(int32_t, int32_t*);
     // The intensity loop for this frame's gel mode, edges and falloff, chosen once.
@@ -115,4 +125,8 @@ private:
     WorkerPool* RowPool() const;
     void RenderRowsInBands(WorkerPool* pool);
     int32_t ShapeFactor(int32_t c) const;
+    void BuildProfileTables();
+    static constexpr int64_t kMaxProfileTable = int64_t{1} << 20;
+    // Distances and column terms within this fit the table loop's 32-bit arithmetic.
+    static constexpr int64_t kProfileBound = int64_t{1} << 30;
 };

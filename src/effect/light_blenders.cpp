@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "composite/hsl_color.h"
+#include "effect/constant_light_spans.h"
 #include "effect/light_math.h"
 #include "effect/light_renderer.h"
 #include "image/tqx_world.h"
@@ -221,7 +222,10 @@ void LightRenderer::BlendLightSpan(const ArgbPixel* inStart, const ArgbPixel* in
                                    const int32_t* intensities) const
 {
     const LightKernelParams k{lightColor, ambientFactor, mixInt};
-    LightSpanBlender(applyMode)(inStart, inEnd, outStart, intensities, k);
+    if (constantSpans != nullptr && constantSpans->CoversAmbient(applyMode, k))
+        constantSpans->BlendAmbient(inStart, inEnd, outStart, intensities);
+    else
+        LightSpanBlender(applyMode)(inStart, inEnd, outStart, intensities, k);
 }
 
 void LightRenderer::BlendGelSpan(const ArgbPixel* inStart, const ArgbPixel* inEnd, ArgbPixel* outStart,
@@ -282,7 +286,10 @@ void LightRenderer::BlendRowDirect(int32_t y, int32_t* intensities)
         CopyRow(in + end, out + end, w - end);
     }
     const LightKernelParams k{lightColor, ambientFactor, mixInt};
-    DirectSpanBlender(applyMode)(in + start, in + end, out + start, intensities + start, k);
+    if (constantSpans != nullptr && constantSpans->CoversDirect(applyMode, k))
+        constantSpans->BlendDirect(in + start, in + end, out + start, intensities + start);
+    else
+        DirectSpanBlender(applyMode)(in + start, in + end, out + start, intensities + start, k);
     if (shadowTransparent)
         MultiplyRowAlpha(out + start, intensities + start, end - start);
 }
@@ -294,12 +301,8 @@ void LightRenderer::BlendRowMixed(int32_t y, int32_t* intensities, ArgbPixel* ge
     ArgbPixel* out = RowAt(*output, y);
     // Outside the light: dimmed by the ambient, or kept; with Shadow Transparent cleared (dimmed
     // rows) or kept with alpha 0 (undimmed pixels beside the span).
-    auto dim = [&](const ArgbPixel* from, ArgbPixel* to, int32_t count) {
-        if (ambientFactor == 0)
-            CopyAlphaToBlackRow(to, from, count);
-        else
-            ScaleRowColor(from, to, count, ambientFactor);
-    };
+    // ScaleRowColor, and at a factor of 0 CopyAlphaToBlackRow, in one vectorised loop.
+    auto dim = [&](const ArgbPixel* from, ArgbPixel* to, int32_t count) { DimRowColour(from, to, count, ambientFactor); };
     if (!rowLit[y]) {
         if (shadowTransparent)
             FillRow(out, &ClearPixel, w);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effect/constant_light_spans.h"
 #include "effect/light_math.h"
 #include "host/messages.h"
 #include "image/pixel_math.h"
@@ -243,6 +244,9 @@ LightRenderer::LightRenderer(HostServices* hostServices, TQXWorld* inputWorld, T
         gelCenterY = TruncToInt32(256.0L * gelHalfHeight);
         gelCenterX = TruncToInt32(256.0L * gelHalfWidth);
         gelHeight256 = 2 * gelCenterY;
+
+        constantSpans = FxNew<ConstantLightSpans>(applyMode, LightKernelParams{lightColor, ambientFactor, mixInt},
+                                                  int64_t{blendWidth} * blendHeight);
     } catch (...) {
         ReleaseBuffers();
         throw;
@@ -260,6 +264,7 @@ void LightRenderer::ReleaseBuffers()
     FxDeleteArrayAndClear(gelColorRow);
     FxDeleteArrayAndClear(clearRow);
     FxDeleteAndClear(gelSampler);
+    FxDeleteAndClear(constantSpans);
     ReleaseSpans();
 }
 

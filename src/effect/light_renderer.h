@@ -18,6 +18,7 @@
 #include "image/pixel.h"
 #include "image/tqx_world.h"
 
+class ConstantLightSpans;
 class HostServices;
 class GelSampler;
 
@@ -194,6 +195,9 @@ public:
     float shapeKnots[11] = {};
     TQXWorld* resampledGel = nullptr;  // the cone light's gel at output size; never made here
     uint8_t wholeFrame = 0;            // buffers hold a whole frame (0 for the band light)
+    // Owned: the constant-light blenders' fast loops and tables for this frame's mode and light;
+    // used while the settings they were made for hold.
+    ConstantLightSpans* constantSpans = nullptr;
 };
 
 // FixTransparentPixel with the given colour instead of the light colour.

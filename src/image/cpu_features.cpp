@@ -6,7 +6,7 @@ namespace {
 
 bool ProcessorHasAvx2()
 {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if FX_HAVE_AVX2_CLONES
     __builtin_cpu_init();
     // The compiler's check includes the system's support for the wide registers (XGETBV).
     return __builtin_cpu_supports("avx2") != 0;

@@ -10,3 +10,18 @@ bool UseAvx2();
 
 // Tests: false makes every loop take its plain path; true returns to what the processor offers.
 void AllowAvx2(bool on);
+
+// GCC and Clang compile a function for AVX2 with this, whatever the build's own target.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define FX_HAVE_AVX2_CLONES 1
+#define FX_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define FX_HAVE_AVX2_CLONES 0
+#define FX_TARGET_AVX2
+#endif
+
+#if defined(__GNUC__)
+#define FX_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define FX_ALWAYS_INLINE inline
+#endif

@@ -92,4 +92,35 @@ TEST(HslColorCache, ToPixelEqualsTheReference)
     for (int i = 0; i < 100000; ++i) ExpectSameToPixel(inputs[rng() % 500]);  // repeats: hits
 }
 
+TEST(HslColorCache, FromPixelEqualsTheReferenceForEveryColourExactly)
+{
+    for (uint32_t rgb = 0; rgb < (1u << 24); ++rgb) {
+        const ArgbPixel p = Colour(rgb, static_cast<uint8_t>(rgb >> 3));
+        HslColor fast, plain;
+        fast.FromPixel(p);
+        plain.FromPixelReference(p);
+        if (!(SameBits(fast.hue, plain.hue) && SameBits(fast.saturation, plain.saturation) &&
+              SameBits(fast.lightness, plain.lightness) && fast.alpha == plain.alpha))
+            FAIL() << int(p.red) << "," << int(p.green) << "," << int(p.blue);
+    }
+}
+
+TEST(HslColorCache, ToPixelEqualsTheReferenceForWhatTheApplyModesMake)
+{
+    // A colour's conversion with a whole-degree hue, a whole saturation or a whole lightness put in,
+    // as the Hue, Saturation, Color and Lightness modes do, over many colours of every kind.
+    std::mt19937 rng(21);
+    for (int i = 0; i < 3000000; ++i) {
+        const uint32_t rgb = i < 65536 ? static_cast<uint32_t>(i) * 257u : rng() & 0xffffff;
+        HslColor c;
+        c.FromPixelReference(Colour(rgb, 255));
+        switch (i % 3) {
+            case 0: c.hue = static_cast<float>(rng() % 360); break;
+            case 1: c.saturation = 1.0f; break;
+            default: c.lightness = static_cast<float>(rng() % 256); break;
+        }
+        ExpectSameToPixel(c);
+    }
+}
+
 }  // namespace

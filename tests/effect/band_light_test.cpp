@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "effect/band_light_model.h"
 #include "effect/light_test_support.h"
 #include "effect/light_math.h"
+#include "effect/profile_rows.h"
+#include "image/cpu_features.h"
 #include "image/int_plane.h"
 
 namespace {
@@ -645,6 +651,92 @@ TEST(BandLightEdges, EveryColourChannelAndTheThreshold)
         EXPECT_EQ(f.out.At(3, 1), ArgbPixel(255, g, g, g));
         EXPECT_EQ(f.out.At(4, 2), ArgbPixel(255, g, g, g));
         EXPECT_EQ(f.out.At(1, 1), BlackPixel);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every lit row's intensities with the per-frame profile tables and with the per-pixel division
+// they replace, for one set of settings.
+void ExpectTablesGiveThePlainRows(BandFixture& f, const LightParams& p, const LightBlendParams& b, TQXWorld* gel)
+{
+    BandLight fast = f.Make(p, b, gel, SampleMode::Bilinear);
+    BandLight plain = f.Make(p, b, gel, SampleMode::Bilinear);
+    plain.profileTablesOn = 0;
+    ASSERT_TRUE(fast.ready);
+    const int w = f.in.world.width;
+    std::vector<int32_t> a(w), e(w);
+    for (int y = 0; y < f.in.world.height; ++y) {
+        if (!fast.rowLit[y])
+            continue;
+        std::fill(a.begin(), a.end(), -7);
+        std::fill(e.begin(), e.end(), -7);
+        fast.ComputeIntensityRow(y, a.data());
+        plain.ComputeIntensityRow(y, e.data());
+        ASSERT_EQ(a, e) << "row " << y;
+    }
+}
+
+TEST(BandLightProfileTables, RowsEqualThePerPixelDivision)
+{
+    BandFixture f(150, 90, ArgbPixel(200, 120, 60, 30));
+    TestImage gel(40, 64, ArgbPixel(180, 90, 200, 40));
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int round = 0; round < 40; ++round) {
+        // Narrow and wide soft edges (all four divisions), any direction, centres on and off the frame.
+        const float cone = round % 5 == 0 ? 2.5f : 1.0f + unit(rng) * (round % 2 ? 1200.0f : 60.0f);
+        LightParams p = Geometry(-40.0f + unit(rng) * 230.0f, -30.0f + unit(rng) * 150.0f, unit(rng) * 360.0f, cone,
+                                 unit(rng), unit(rng) * 2.0f - 1.0f);
+        if (round % 3 == 1)
+            p.falloffDistance = unit(rng) * 60.0f;
+        if (round % 4 == 2)
+            p.edgeIntensity = 50.0f;
+        LightBlendParams b = WhiteLight(1.0f + unit(rng) * 5000.0f);
+        if (round % 6 == 5)
+            b.gelMode = GelMode::LumaGel;
+        SCOPED_TRACE(round);
+        ExpectTablesGiveThePlainRows(f, p, b, &gel.world);
+    }
+}
+
+TEST(BandLightProfileTables, ExactDistancesAtTheZoneEnds)
+{
+    // Direction 90: across is the column offset itself, so the row crosses c = inner and c = outer
+    // exactly; soft edges of 16383, 16384 and 65536 (in 1/256 pixel) take each division.
+    BandFixture f(600, 40);
+    for (float soft256 : {16383.0f, 16384.0f, 65536.0f}) {
+        const float cone = 100.0f + soft256 / 256.0f;
+        LightParams p = Geometry(300.0f, 20.0f, 90.0f, cone, 100.0f / cone);
+        SCOPED_TRACE(soft256);
+        ExpectTablesGiveThePlainRows(f, p, WhiteLight(512.0f), nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BandLightProfileTables, ProfileRowLoopsEqualTheFormula)
+{
+    std::mt19937 rng(9);
+    std::vector<int32_t> columnSin(300), values(1001);
+    for (auto& v : columnSin) v = static_cast<int32_t>(rng() % 2000000) - 1000000;
+    for (auto& v : values) v = static_cast<int32_t>(rng());
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !UseAvx2())
+            continue;
+        for (int32_t across : {-1000000, -5, 0, 77777, 1 << 30}) {
+            std::vector<int32_t> out(300, -1);
+            ProfileRowWith(avx2, columnSin.data(), across, 2000, 1000, values.data(), out.data(), 3, 297);
+            for (int x = 0; x < 300; ++x) {
+                const int64_t c = std::llabs(int64_t{across} - columnSin[x]);
+                const int32_t expected = x < 3 || x >= 297 ? -1 : values[std::clamp<int64_t>(c - 2000, 0, 1000)];
+                ASSERT_EQ(out[x], expected) << x;
+            }
+        }
     }
 }
 

@@ -198,6 +198,12 @@ for mode in Hue Saturation Color Lightness Overlay "Soft Light" Subtract; do
         --set "Apply Mix=70" --set "Ambient Light=60" --set "Shadow Transparent=on"
 done
 
+# The HSL modes under a coloured light, with ambient and mix: their double-precision passes.
+for mode in Hue Saturation Lightness; do
+    render_case "hsl_$mode" --set "Apply Mode=$mode" --set "Light Color=#ffa03c" --set "Cone Width=300" \
+        --set "Apply Mix=70" --set "Ambient Light=60"
+done
+
 echo "== picture files of every kind as input (interlaced, 16-bit, palette)"
 python3 "$here/make_test_pngs.py" "$work/kinds"
 cp "$work/kinds"/*.png "$drive/in/"

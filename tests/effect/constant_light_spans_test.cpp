@@ -1,0 +1,183 @@
+// The constant-light fast spans against the plain blenders they replace, byte for byte: every mode,
+// both blenders, both instruction sets where the processor has them.
+#include "effect/constant_light_spans.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <vector>
+
+#include "composite/hsl_color.h"
+#include "effect/light_blenders.h"
+#include "image/cpu_features.h"
+#include "image/tqx_world.h"
+
+namespace {
+
+using Isa = ConstantLightSpans::Isa;
+
+std::vector<Isa> Isas()
+{
+    std::vector<Isa> isas{Isa::Plain};
+    if (UseAvx2())
+        isas.push_back(Isa::Avx2);
+    return isas;
+}
+
+// The fast spans for (mode, k) over the sources and intensities, beside the plain blender's.
+void ExpectSameAsPlain(int32_t mode, const LightKernelParams& k, const std::vector<ArgbPixel>& in,
+                       const std::vector<int32_t>& intensities, int64_t framePixels)
+{
+    const ConstantLightSpans spans(mode, k, framePixels);
+    for (bool direct : {true, false}) {
+        if (direct ? !spans.CoversDirect(mode, k) : !spans.CoversAmbient(mode, k))
+            continue;
+        std::vector<ArgbPixel> plain(in.size(), ArgbPixel(1, 2, 3, 4));
+        (direct ? DirectSpanBlender(mode) : LightSpanBlender(mode))(in.data(), in.data() + in.size(), plain.data(),
+                                                                     intensities.data(), k);
+        for (Isa isa : Isas()) {
+            std::vector<ArgbPixel> fast(in.size(), ArgbPixel(5, 6, 7, 8));
+            spans.Blend(direct, in.data(), in.data() + in.size(), fast.data(), intensities.data(), isa);
+            for (std::size_t x = 0; x < in.size(); ++x)
+                ASSERT_EQ(fast[x], plain[x]) << "mode " << mode << (direct ? " direct" : " ambient") << " isa "
+                                             << static_cast<int>(isa) << " pixel " << x << " intensity "
+                                             << intensities[x];
+        }
+    }
+}
+
+TEST(ConstantLightSpans, RandomSpansMatchThePlainBlendersInEveryMode)
+{
+    std::mt19937 rng(12);
+    const int32_t specialIntensities[] = {0, 1, 255, 256, 257, 300, 5120, 100000, INT32_MAX, -1, -300};
+    const uint8_t specialAlphas[] = {0, 1, 127, 128, 254, 255};
+    for (int32_t mode = -1; mode <= 23; ++mode) {
+        for (int round = 0; round < 12; ++round) {
+            const ArgbPixel light(255, static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                                  static_cast<uint8_t>(rng()));
+            const int32_t ambients[] = {0, 1, 100, 153, 255, 256};
+            const int32_t mixes[] = {0, 1, 128, 200, 255, 256};
+            const LightKernelParams k{round == 0 ? WhitePixel : round == 1 ? BlackPixel : light, ambients[round % 6],
+                                      mixes[(round / 2) % 6]};
+            const int count = 700 + round;  // several chunks and a ragged end
+            std::vector<ArgbPixel> in(count);
+            std::vector<int32_t> intensities(count);
+            for (int x = 0; x < count; ++x) {
+                const uint32_t r = rng();
+                in[x] = ArgbPixel(x % 3 == 0 ? specialAlphas[r % 6] : static_cast<uint8_t>(r >> 8),
+                                  static_cast<uint8_t>(r >> 16), static_cast<uint8_t>(r >> 24),
+                                  static_cast<uint8_t>(rng()));
+                if (x % 7 == 0)  // greys and near-greys
+                    in[x].green = in[x].blue = static_cast<uint8_t>(in[x].red + (x % 2));
+                intensities[x] = x % 5 == 0 ? specialIntensities[rng() % 11] : static_cast<int32_t>(rng() % 600);
+            }
+            // Small frames convert per pixel, large ones read the Hue table.
+            ExpectSameAsPlain(mode, k, in, intensities, 100);
+            ExpectSameAsPlain(mode, k, in, intensities, int64_t{1} << 24);
+        }
+    }
+}
+
+TEST(ConstantLightSpans, EveryChannelPairMatchesThePlainBlenders)
+{
+    // Each light value against each source value on all three channels, at full and half weight.
+    std::vector<ArgbPixel> in;
+    std::vector<int32_t> intensities;
+    for (int s = 0; s < 256; ++s)
+        for (int32_t i : {256, 128}) {
+            in.push_back(ArgbPixel(255, static_cast<uint8_t>(s), static_cast<uint8_t>(255 - s),
+                                   static_cast<uint8_t>(s ^ 0x5a)));
+            intensities.push_back(i);
+        }
+    for (int32_t mode = 1; mode <= 16; ++mode)
+        for (int l = 0; l < 256; ++l) {
+            const LightKernelParams k{ArgbPixel(255, static_cast<uint8_t>(l), static_cast<uint8_t>(l ^ 0xa5),
+                                                static_cast<uint8_t>(255 - l)),
+                                      200, 180};
+            ExpectSameAsPlain(mode, k, in, intensities, 1000);
+        }
+}
+
+TEST(ConstantLightSpans, HslModesInDoublesMatchTheConversionForManyColours)
+{
+    // Lightness at every whole lightness and Saturation under saturated lights, over colours of every
+    // kind: the double-precision pass must give the extended-precision bytes.
+    std::mt19937 rng(5);
+    std::vector<ArgbPixel> in;
+    for (int i = 0; i < 40000; ++i) {
+        const uint32_t r = rng();
+        in.push_back(ArgbPixel(255, static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16)));
+    }
+    for (int v = 0; v < 256; ++v)  // greys, and colours one step from grey
+        for (int e : {0, 1, 255}) in.push_back(ArgbPixel(255, static_cast<uint8_t>(v), static_cast<uint8_t>(v + e),
+                                                         static_cast<uint8_t>(v)));
+    const std::vector<int32_t> intensities(in.size(), 256);
+    for (int l = 0; l < 256; l += 3) {
+        const ArgbPixel light(255, static_cast<uint8_t>(l), static_cast<uint8_t>(l / 2), static_cast<uint8_t>(l));
+        ExpectSameAsPlain(20, {light, 256, 256}, in, intensities, 1);
+    }
+    for (const ArgbPixel light : {ArgbPixel(255, 255, 160, 60), ArgbPixel(255, 0, 128, 0), ArgbPixel(255, 255, 0, 255),
+                                  ArgbPixel(255, 10, 0, 0)}) {
+        ASSERT_EQ(SaturationOf(light), 1);
+        ExpectSameAsPlain(18, {light, 200, 180}, in, intensities, 1);
+    }
+}
+
+TEST(ConstantLightSpans, CoverOnlyTheSettingsTheyWereMadeFor)
+{
+    const LightKernelParams k{ArgbPixel(255, 10, 20, 30), 128, 200};
+    const ConstantLightSpans spans(12, k, 1000);
+    EXPECT_TRUE(spans.CoversDirect(12, k));
+    EXPECT_TRUE(spans.CoversAmbient(12, k));
+    EXPECT_FALSE(spans.CoversDirect(3, k));
+    EXPECT_FALSE(spans.CoversDirect(12, {ArgbPixel(255, 10, 21, 30), 128, 200}));
+    // Blender C does not read the ambient or the mix; A does.
+    EXPECT_TRUE(spans.CoversDirect(12, {ArgbPixel(255, 10, 20, 30), 256, 256}));
+    EXPECT_FALSE(spans.CoversAmbient(12, {ArgbPixel(255, 10, 20, 30), 127, 200}));
+    EXPECT_FALSE(spans.CoversAmbient(12, {ArgbPixel(255, 10, 20, 30), 128, 199}));
+    // An ambient above full or a negative mix is left to the plain loops.
+    const LightKernelParams bright{ArgbPixel(255, 10, 20, 30), 300, 200};
+    EXPECT_FALSE(ConstantLightSpans(12, bright, 1000).CoversAmbient(12, bright));
+    const LightKernelParams negative{ArgbPixel(255, 10, 20, 30), 128, -5};
+    EXPECT_FALSE(ConstantLightSpans(12, negative, 1000).CoversAmbient(12, negative));
+}
+
+TEST(ConstantLightSpans, DimmedRowsEqualTheRowRoutines)
+{
+    std::mt19937 rng(7);
+    std::vector<ArgbPixel> in(333);
+    for (auto& p : in) p = ArgbPixel(static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                                     static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()));
+    for (int32_t k : {-5, 0, 1, 100, 153, 255, 256, 300}) {
+        std::vector<ArgbPixel> plain(in.size());
+        if (k == 0)
+            CopyAlphaToBlackRow(plain.data(), in.data(), static_cast<int>(in.size()));
+        else
+            ScaleRowColor(in.data(), plain.data(), static_cast<int>(in.size()), k);
+        for (Isa isa : Isas()) {
+            std::vector<ArgbPixel> fast(in.size(), ArgbPixel(1, 2, 3, 4));
+            DimRowColourWith(isa, in.data(), fast.data(), static_cast<int32_t>(in.size()), k);
+            ASSERT_EQ(fast, plain) << k;
+        }
+    }
+}
+
+TEST(ConstantLightSpans, HandWorkedAdd)
+{
+    // C: source 200, light 200, weight 128: min(200 + 100, 255) = 255. A with ambient 128 and mix 256:
+    // d = 100, min(100 + 100, 255) = 200.
+    const LightKernelParams k{ArgbPixel(255, 200, 200, 200), 128, 256};
+    const ConstantLightSpans spans(12, k, 1);
+    const ArgbPixel s(255, 200, 0, 60);
+    const int32_t i = 128;
+    for (Isa isa : Isas()) {
+        ArgbPixel out;
+        spans.Blend(true, &s, &s + 1, &out, &i, isa);
+        EXPECT_EQ(out, ArgbPixel(255, 255, 100, 160));
+        spans.Blend(false, &s, &s + 1, &out, &i, isa);
+        EXPECT_EQ(out, ArgbPixel(255, 200, 100, 130));
+    }
+}
+
+}  // namespace
