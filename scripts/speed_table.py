@@ -23,7 +23,7 @@ def medians(path):
     for b in data["benchmarks"]:
         if b.get("aggregate_name", "median") != "median":
             continue
-        name = b.get("run_name", b["name"])
+        name = b.get("run_name", b["name"]).removesuffix("/real_time")
         out[name] = b["real_time"] * scale[b.get("time_unit", "ns")]
     return out
 
@@ -47,7 +47,7 @@ def main(argv):
     row("Defaults (`BM_BandLightDefaults/1920/1080`)", "BM_BandLightDefaults/1920/1080", 4)
     row("Edge light (`BM_BandLightEdges/1920/1080`)", "BM_BandLightEdges/1920/1080", 50)
     for i, mode in enumerate(MODES):
-        limit = None if i in PIXEL else (40 if i in HSL else 12)
+        limit = None if i in PIXEL else (40 if i in HSL else (10 if i == 12 else 12))
         row(f"{mode}, direct (`BM_BandLightDirectMode/{i}`)", f"BM_BandLightDirectMode/{i}", limit)
     for i, mode in enumerate(MODES):
         name = f"BM_BandLightMode/{i}"

@@ -9,8 +9,8 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-filter='^BM_CopyFrame/3840/2160$|^BM_BandLightDefaults/1920/1080$|^BM_BandLightEdges(Pool)?/1920/1080$'
-filter+='|^BM_BandLightDirectMode(Pool)?/[0-9]+$|^BM_BandLightMode/[0-9]+$'
+filter='^BM_CopyFrame/3840/2160$|^BM_BandLightDefaults/1920/1080$|^BM_BandLightEdges(Pool)?/1920/1080(/real_time)?$'
+filter+='|^BM_BandLightDirectMode(Pool)?/[0-9]+(/real_time)?$|^BM_BandLightMode/[0-9]+$'
 "$build/fx_bench" --benchmark_filter="$filter" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >"$work/bench.txt"
 python3 "$here/scripts/speed_table.py" "$work/bench.json"
