@@ -24,7 +24,6 @@
 #include <system_error>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 #include "module_host.h"
 #include "param_values.h"
@@ -584,11 +583,7 @@ int CmdParams(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
     // Entry 0 is the layer the effect is applied to, the host's own: the list is what the effect adds.
     const int count = static_cast<int>(host.params.size()) - 1;
     if (form == Form::Json) {
-        nlohmann::json list = nlohmann::json::array();
-        for (int i = 1; i <= count; ++i)
-            list.push_back(ParamJson(i, *host.params[static_cast<size_t>(i)], layerWidth, layerHeight));
-        out << nlohmann::json{{"count", count}, {"layer_size", {layerWidth, layerHeight}}, {"params", list}}.dump(2)
-            << "\n";
+        out << ParamListJson(host.paramPointers, layerWidth, layerHeight);
     } else if (form == Form::Markdown) {
         out << ParamMarkdownHeader();
         for (int i = 1; i <= count; ++i)

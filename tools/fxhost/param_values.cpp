@@ -7,6 +7,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 double FromFixed(int32_t value) { return static_cast<double>(value) / 65536.0; }
@@ -457,6 +459,8 @@ std::string ParamDocLine(const HostParamDef& def)
     return *doc->units != '\0' ? std::string(doc->units) + ": " + doc->meaning : std::string(doc->meaning);
 }
 
+namespace {
+
 nlohmann::json ParamJson(int index, const HostParamDef& def, int32_t layerWidth, int32_t layerHeight)
 {
     const std::string name = ParamName(def);
@@ -500,6 +504,18 @@ nlohmann::json ParamJson(int index, const HostParamDef& def, int32_t layerWidth,
     j["flags"] = def.flags;
     j["ui_flags"] = def.ui_flags;
     return j;
+}
+
+}  // namespace
+
+std::string ParamListJson(const std::vector<HostParamDef*>& params, int32_t layerWidth, int32_t layerHeight)
+{
+    const int count = static_cast<int>(params.size()) - 1;
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 1; i <= count; ++i)
+        list.push_back(ParamJson(i, *params[static_cast<size_t>(i)], layerWidth, layerHeight));
+    return nlohmann::json{{"count", count}, {"layer_size", {layerWidth, layerHeight}}, {"params", list}}.dump(2) +
+           "\n";
 }
 
 std::string ParamMarkdownHeader()

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 #include "host_records.h"
 
@@ -43,10 +42,11 @@ const ParamDoc* FindParamDoc(const std::string& name);
 // "UNITS: MEANING" of the parameter ("" when the table has no entry).
 std::string ParamDocLine(const HostParamDef& def);
 
-// The parameter for 'fxhost params --json': index, name, type, units, meaning, ranges, items, the
-// default in the form --set takes it (points in pixels of a layer of layerWidth x layerHeight) and
-// the host's flags.
-nlohmann::json ParamJson(int index, const HostParamDef& def, int32_t layerWidth, int32_t layerHeight);
+// 'fxhost params --json' of the host's parameters (entry 0, the layer the effect is applied to, is
+// left out): the count, the layer size and for each parameter its index, name, type, units, meaning,
+// ranges, items, the default in the form --set takes it (points in pixels of a layer of layerWidth
+// x layerHeight) and the host's flags; indented, ending in a newline.
+std::string ParamListJson(const std::vector<HostParamDef*>& params, int32_t layerWidth, int32_t layerHeight);
 
 // The parameter reference as a Markdown table: the header lines, then one row a parameter.
 std::string ParamMarkdownHeader();
