@@ -520,7 +520,7 @@ void BandLight::IntensityRow(int32_t y, int32_t* intensities)
             const int64_t s = profileTablesOn && shapeByDistance != nullptr ? shapeByDistance[c - inner]
                                                                             : ShapeFactor(static_cast<int32_t>(c));
             value = (i * s) >> 16;
-            // Kept on purpose: Luma Gel leaves the edge value unshaped in the soft zone.
+            // Under Luma Gel the edge value goes in unshaped, also in the soft zone.
             if constexpr (kEdgeAlpha && !kLumaGel)
                 e = (e * s) >> 16;
         }

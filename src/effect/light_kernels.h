@@ -80,7 +80,7 @@ template <> struct LightModeResult<ApplyMode::Add> {
 };
 template <> struct LightModeResult<ApplyMode::Subtract> {
     static constexpr bool kSeparable = true;
-    // Kept on purpose: the difference wraps (light 10 over source 20 gives 246), it is not clamped.
+    // The difference wraps rather than clamps: light 10 over source 20 gives 246.
     static constexpr int32_t Channel(int32_t l, int32_t s) { return (l - s) & 255; }
 };
 template <> struct LightModeResult<ApplyMode::Overlay> {
@@ -150,7 +150,7 @@ template <> struct LightModeResult<ApplyMode::Hue> {
 };
 template <> struct LightModeResult<ApplyMode::Saturation> {
     static constexpr bool kSeparable = false;
-    // Kept on purpose: the light's saturation as a whole number (1 only when fully saturated), so the
+    // The light's saturation taken as a whole number (1 only when fully saturated), so the
     // result is the grey of the source's lightness unless the light is fully saturated.
     static void Pixel(const ArgbPixel& l, const ArgbPixel& s, int32_t out[3])
     {
