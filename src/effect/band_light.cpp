@@ -100,8 +100,9 @@ BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
         }
 
         if (edgeIntensity != 0.0f) {
-            // With room for the blurred input and the blurs' row passes.
+            // With room for the blurred input and the blurs' row passes; cleared on every thread.
             edgeMap = FxNew<IntPlane>(height, width, host->IsInterlaced(), true, true);
+            edgeMap->Clear(host->ownPool);
             edgesOn = 1;
             edgesFromAlpha = edgeChannel == EdgeChannel::Alpha;
         }

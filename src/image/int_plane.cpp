@@ -326,10 +326,7 @@ IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOp
     std::unique_ptr<int32_t[], ArrayFree> end(FxNewArray<int32_t>(n));
     std::unique_ptr<uint8_t[], ArrayFree> open(FxNewArray<uint8_t>(n));
     values = v.release();
-    if (withSpare) {
-        std::fill(values, values + count, 0);  // the spare part is the owner's to write
-        spare = values + count;
-    }
+    spare = withSpare ? values + count : nullptr;
     rowStart = start.release();
     rowEnd = end.release();
     rowOpen = open.release();
@@ -415,6 +412,24 @@ void IntPlane::BoxBlurReference(float radius)
 
 namespace {
 
+// The largest |value| of the plane; with a pool each slot scans its own bands of rows.
+int64_t PlaneMaxAbs(const IntPlane& plane, WorkerPool* pool)
+{
+    struct Bands : BandWork
+    {
+        const IntPlane* plane = nullptr;
+        int64_t slotMax[kMaxBandSlots] = {};
+        void RunItems(int32_t slot, int32_t first, int32_t end) override
+        {
+            const int64_t m = MaxAbs(plane->Row(first), static_cast<std::size_t>(end - first) * plane->cols);
+            slotMax[slot] = std::max(slotMax[slot], m);
+        }
+    } bands;
+    bands.plane = &plane;
+    RunBands(pool, plane.rows, 64, bands);
+    return *std::max_element(std::begin(bands.slotMax), std::end(bands.slotMax));
+}
+
 // The 32-bit passes in bands: rows of values into scratch (items are rows), then strips of columns
 // of scratch into values (items are columns). Each slot keeps its own prefix row.
 class PlaneBlurBands : public BandWork
@@ -475,7 +490,7 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int
     const BlurWindow rowWindow = MakeWindow(n + 1, static_cast<int>((r - n) * 256.0), cols);
     const BlurWindow w = MakeWindow(m + 1, static_cast<int>((rv - m) * 256.0), rows);
     // The blurred rows stay within the values' range, so one bound serves both passes.
-    const int64_t maxAbs = reference ? 0 : MaxAbs(values, count);
+    const int64_t maxAbs = reference ? 0 : PlaneMaxAbs(*this, pool);
     if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs) && pool != nullptr) {
         PlaneBlurBands bands(*this, rowWindow, w);
         RunBands(pool, rows, 16, bands);
@@ -494,6 +509,21 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int
         std::vector<int64_t> sums(static_cast<std::size_t>(cols));
         BlurLanes<0>(scratch, values, rows, cols, cols, w, sums.data());
     }
+}
+
+void IntPlane::Clear(WorkerPool* pool)
+{
+    if (!ready || rows <= 0 || cols <= 0) return;
+    struct Bands : BandWork
+    {
+        IntPlane* plane = nullptr;
+        void RunItems(int32_t, int32_t first, int32_t end) override
+        {
+            std::fill(plane->Row(first), plane->Row(end), 0);
+        }
+    } bands;
+    bands.plane = this;
+    RunBands(pool, rows, 64, bands);
 }
 
 void IntPlane::ClearOutside(int firstRow, int endRow, int columns)

@@ -16,9 +16,9 @@ class IntPlane : public CObject
 {
   public:
     // Values start at 0 so that a plane some operation left unwritten reads as "no edge". withSpare:
-    // the same block also holds `spare`, rows x cols more values (not cleared) for the owner's
-    // frame-sized scratch. One block then serves where several would each cost their first touch
-    // of every page.
+    // the same block also holds `spare`, rows x cols more values for the owner's frame-sized
+    // scratch, and nothing is cleared: the owner calls Clear (in bands on its pool) before use. One
+    // block then serves where several would each cost their first touch of every page.
     IntPlane(int rows, int cols, bool interlaced, bool allRowsOpen, bool withSpare = false);
     ~IntPlane();
     IntPlane(const IntPlane&) = delete;
@@ -39,6 +39,8 @@ class IntPlane : public CObject
     void BoxBlurReference(float radius);
     // Shows the plane as grey: grey = clamp((gain * value) >> 8, 0, 255), alpha 255.
     void WriteGrey(TQXWorld* out, int gain);
+    // Sets every value to 0; with a pool the rows run in bands.
+    void Clear(WorkerPool* pool = nullptr);
     // Sets to 0 every value outside rows [firstRow, endRow) x columns [0, columns): what a filter
     // that wrote only those left of other contents.
     void ClearOutside(int firstRow, int endRow, int columns);

@@ -45,8 +45,11 @@ TEST(IntPlane, SparePartFollowsTheValuesInOneBlock)
 {
     IntPlane p(3, 4, false, true, true);
     ASSERT_TRUE(p.ready);
-    EXPECT_EQ(Values(p), std::vector<int32_t>(12, 0));
     EXPECT_EQ(p.spare, p.values + 12);
+    std::fill(p.values, p.values + 24, 5);
+    p.Clear();
+    EXPECT_EQ(Values(p), std::vector<int32_t>(12, 0));
+    EXPECT_EQ(p.spare[0], 5) << "the spare part is the owner's";
     IntPlane plain(3, 4, false, true);
     EXPECT_EQ(plain.spare, nullptr);
 }
