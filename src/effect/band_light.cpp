@@ -100,7 +100,9 @@ BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
         }
 
         if (edgeIntensity != 0.0f) {
-            edgeMap = FxNew<IntPlane>(height, width, host->IsInterlaced(), true);
+            // With room for the blurred input and the blurs' row passes; cleared on every thread.
+            edgeMap = FxNew<IntPlane>(height, width, host->IsInterlaced(), true, true);
+            edgeMap->Clear(host->ownPool);
             edgesOn = 1;
             edgesFromAlpha = edgeChannel == EdgeChannel::Alpha;
         }
@@ -231,34 +233,58 @@ int32_t BandLight::SplineShapeValue(float t) const
 // ---------------------------------------------------------------------------------------------
 // Render pass
 
+namespace {
+
+// rows x cols values of a plane's block seen as an image of that size (a value's 4 bytes as a
+// pixel); false (world without pixels) when the image cannot address them.
+bool WrapValues(int32_t* values, int32_t rows, int32_t cols, TQXWorld& world)
+{
+    if (values == nullptr || rows <= 0 || cols <= 0 || rows > 32767 || int64_t{cols} * 4 > 32767)
+        return false;
+    world.Wrap(static_cast<int16_t>(cols), static_cast<int16_t>(rows), cols * 4, reinterpret_cast<uint8_t*>(values),
+               0);
+    return world.pixels != nullptr;
+}
+
+}  // namespace
+
 void BandLight::BuildEdgeMap()
 {
+    // One block serves the whole map (fresh blocks cost the first touch of every page, and freeing
+    // several returns them to the system): the blurred input lives in the plane's spare part, the
+    // pre-blur's row pass in the values until the convolution writes them, and the post-blur's
+    // row pass in the spare part again. The values are those of separate blocks.
     TQXWorld* source = input;
     Rect bounds;
     input->GetBounds(bounds);
     TQXWorld blurred;
+    TQXWorld rowsInPlane;
     if (edgePreBlur != 0.0f && !bounds.IsEmpty()) {
-        blurred.Allocate(bounds);
+        const bool planeSized = edgeMap->rows == bounds.Height() && edgeMap->cols == bounds.Width();
+        if (!planeSized || !WrapValues(edgeMap->spare, edgeMap->rows, edgeMap->cols, blurred))
+            blurred.Allocate(bounds);
         if (blurred.pixels == nullptr) {
             // The edges then come from the unblurred input, and the frame reports the failure.
             AlertOutOfMemory();
             status = -108;
         } else {
             const int32_t radius = TruncToInt32(128.0L * edgePreBlur);  // 1/256 pixel: half the pre-blur
+            const bool lent = planeSized && WrapValues(edgeMap->values, edgeMap->rows, edgeMap->cols, rowsInPlane);
             MaskedBoxBlur(host, input, &blurred, input, radius, radius, SelectrixSettings(), 0.0f,
-                          host->IsInterlaced(), 0);
+                          host->IsInterlaced(), 0, lent ? &rowsInPlane : nullptr);
             source = &blurred;
         }
     }
     {
         EdgeLightFilter filter(host, source, output, 0, 0, edgeChannel, edgeDirection, edgeIntensity, edgeThreshold,
                                edgePreBlur, edgePostBlur, edgeMap);
-        filter.Run();
+        // What the convolution did not reach reads as no edge.
+        edgeMap->ClearOutside(0, filter.Run(), output->width);
     }
     WorkerPool* pool = host->ownPool;
     edgeMap->ApplyThreshold(64, TruncToInt32(6.4L * edgeThreshold), ThresholdKind::Negative, pool);
     if (edgePostBlur != 0.0f)
-        edgeMap->BoxBlur(edgePostBlur, pool);
+        edgeMap->BoxBlur(edgePostBlur, pool, edgeMap->spare);
 }
 
 void BandLight::Render()

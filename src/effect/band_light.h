@@ -89,7 +89,7 @@ public:
     float edgePreBlur = 0.0f;
     float edgePostBlur = 0.0f;
     uint8_t viewEdgesOnly = 0;
-    IntPlane* edgeMap = nullptr;  // owned: input height x input width, zero-filled; null unless edgesOn
+    IntPlane* edgeMap = nullptr;  // owned: input height x input width, zero-filled, its spare part BuildEdgeMap's scratch; null unless edgesOn
     uint8_t edgesOn = 0;
     uint8_t edgesFromAlpha = 0;
     SelectrixMask* masks[kMaxMasks] = {};

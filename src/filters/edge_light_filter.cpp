@@ -279,7 +279,7 @@ class ConvolutionBands : public BandWork
 
 }  // namespace
 
-void ConvolutionKernel::Run(TQXWorld* source)
+int32_t ConvolutionKernel::Run(TQXWorld* source)
 {
     WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
     if (pool != nullptr && BandSlots(pool) > 1) {
@@ -299,16 +299,24 @@ void ConvolutionKernel::Run(TQXWorld* source)
         }
         ConvolutionBands bands(*this, source, bounds.top);
         RunBands(pool, end - bounds.top, 16, bands);
-        return;
+        return end;
     }
     std::fill(std::begin(lines.cachedRow), std::end(lines.cachedRow), -1);
     lines.reuse = true;
+    int end = bounds.bottom;
     for (int y = bounds.top; y < bounds.bottom; ++y) {
-        if (y % 64 == 0 && host != nullptr && host->Progress(0, 0) != 0) break;
+        if (y % 64 == 0 && host != nullptr && host->Progress(0, 0) != 0) {
+            end = y;
+            break;
+        }
         ConvolveLine(source, y);
-        if (y % 64 == 0 && host != nullptr && host->Progress(0, 0) != 0) break;
+        if (y % 64 == 0 && host != nullptr && host->Progress(0, 0) != 0) {
+            end = y + 1;
+            break;
+        }
     }
     lines.reuse = false;
+    return end;
 }
 
 EdgeLightFilter::EdgeLightFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWorld* destinationIn,
@@ -331,7 +339,7 @@ EdgeLightFilter::EdgeLightFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWo
     kernel = new ConvolutionKernel(host, blended, 0.0f, destination, plane, channel);
 }
 
-void EdgeLightFilter::Run()
+int32_t EdgeLightFilter::Run()
 {
-    if (kernel != nullptr && kernel->ready) kernel->Run(source);
+    return kernel != nullptr && kernel->ready ? kernel->Run(source) : 0;
 }

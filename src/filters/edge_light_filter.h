@@ -106,8 +106,9 @@ class ConvolutionKernel : public CObject
     // Convolves every line of bounds into the plane; asks the host before and after each 64th line
     // and stops on a non-zero answer (the lines not reached keep what the plane held). With the
     // render's worker pool the lines run in bands, after the calling thread has asked the same
-    // checks: the lines convolved are those the loop without a pool convolves.
-    void Run(TQXWorld* source);
+    // checks: the lines convolved are those the loop without a pool convolves. Answers the end of
+    // the lines reached: lines [bounds.top, end) were convolved.
+    int32_t Run(TQXWorld* source);
     // Plane row y = the nine weighted channel values around each pixel of row y.
     void ConvolveLine(TQXWorld* source, int y);
 
@@ -173,7 +174,8 @@ class EdgeLightFilter : public FilterBase
                     float preBlur, float postBlur, IntPlane* plane);
     ~EdgeLightFilter() = default;
 
-    void Run();
+    // The end of the lines convolved, as ConvolutionKernel::Run (0 when no kernel runs).
+    int32_t Run();
 
     int32_t reserved0 = 0;
     int32_t reserved1 = 0;

@@ -8,14 +8,19 @@
 
 void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, TQXWorld* maskImage,
                    int32_t radiusH, int32_t radiusV, SelectrixSettings settings, float mix,
-                   uint8_t interlaced, int32_t applyChannels)
+                   uint8_t interlaced, int32_t applyChannels, TQXWorld* lentTemporary)
 {
     if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
         destination->pixels == nullptr)
         return;
     Rect bounds;
     source->GetBounds(bounds);
-    TQXWorld temporary(bounds);
+    const bool lent = lentTemporary != nullptr && lentTemporary->pixels != nullptr &&
+                      lentTemporary != source && lentTemporary != destination &&
+                      lentTemporary->width >= source->width && lentTemporary->height >= source->height;
+    TQXWorld own;
+    if (!lent) own.Allocate(bounds);
+    TQXWorld& temporary = lent ? *lentTemporary : own;
     // Whatever fails below, the destination gets the unblurred source rather than stale bytes.
     if (temporary.pixels == nullptr) {
         source->CopyTo(*destination);

@@ -311,7 +311,7 @@ void ThresholdRange(int32_t* v, std::size_t count, int scale, int threshold, Thr
 
 }  // namespace
 
-IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOpenIn)
+IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOpenIn, bool withSpare)
     : rows(rowCount), cols(colCount), interlaced(interlacedIn ? 1 : 0), allRowsOpen(allRowsOpenIn ? 1 : 0)
 {
     if (rowCount < 0 || colCount < 0) return;
@@ -319,11 +319,14 @@ IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOp
     // Zero-filled, so a plane that an interrupted or failed filter left unwritten reads as no edge.
     // The allocator raises its memory exception on failure; what was obtained is freed on the way out.
     const std::size_t n = static_cast<std::size_t>(rowCount);
-    std::unique_ptr<int32_t[], ArrayFree> v(static_cast<int32_t*>(FxAllocateZeroed(AllocationBytes(count))));
+    if (withSpare && count > static_cast<std::size_t>(-1) / 2) throw CMemoryException();
+    std::unique_ptr<int32_t[], ArrayFree> v(static_cast<int32_t*>(
+        withSpare ? FxAllocate(AllocationBytes(2 * count)) : FxAllocateZeroed(AllocationBytes(count))));
     std::unique_ptr<int32_t[], ArrayFree> start(FxNewArray<int32_t>(n));
     std::unique_ptr<int32_t[], ArrayFree> end(FxNewArray<int32_t>(n));
     std::unique_ptr<uint8_t[], ArrayFree> open(FxNewArray<uint8_t>(n));
     values = v.release();
+    spare = withSpare ? values + count : nullptr;
     rowStart = start.release();
     rowEnd = end.release();
     rowOpen = open.release();
@@ -397,9 +400,9 @@ void IntPlane::BlurColumn(int taps, int fraction, int column)
     BlurLanes<1>(scratch + column, values + column, rows, cols, 1, w, &sum);
 }
 
-void IntPlane::BoxBlur(float radius, WorkerPool* pool)
+void IntPlane::BoxBlur(float radius, WorkerPool* pool, int32_t* lentScratch)
 {
-    BoxBlurPasses(radius, false, pool);
+    BoxBlurPasses(radius, false, pool, lentScratch);
 }
 
 void IntPlane::BoxBlurReference(float radius)
@@ -408,6 +411,24 @@ void IntPlane::BoxBlurReference(float radius)
 }
 
 namespace {
+
+// The largest |value| of the plane; with a pool each slot scans its own bands of rows.
+int64_t PlaneMaxAbs(const IntPlane& plane, WorkerPool* pool)
+{
+    struct Bands : BandWork
+    {
+        const IntPlane* plane = nullptr;
+        int64_t slotMax[kMaxBandSlots] = {};
+        void RunItems(int32_t slot, int32_t first, int32_t end) override
+        {
+            const int64_t m = MaxAbs(plane->Row(first), static_cast<std::size_t>(end - first) * plane->cols);
+            slotMax[slot] = std::max(slotMax[slot], m);
+        }
+    } bands;
+    bands.plane = &plane;
+    RunBands(pool, plane.rows, 64, bands);
+    return *std::max_element(std::begin(bands.slotMax), std::end(bands.slotMax));
+}
 
 // The 32-bit passes in bands: rows of values into scratch (items are rows), then strips of columns
 // of scratch into values (items are columns). Each slot keeps its own prefix row.
@@ -441,7 +462,7 @@ class PlaneBlurBands : public BandWork
 
 }  // namespace
 
-void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool)
+void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int32_t* lentScratch)
 {
     if (!ready || rows <= 0 || cols <= 0) return;
     // A negative or non-finite radius blurs nothing; a huge one is cut to the plane anyway.
@@ -450,13 +471,26 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool)
     const double rv = interlaced ? 0.5 * r : r;
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
     // Every element is written by the row pass before the column pass reads it: no clearing.
-    scratch = static_cast<int32_t*>(FxAllocate(AllocationBytes(count)));
+    scratch = lentScratch != nullptr ? lentScratch : static_cast<int32_t*>(FxAllocate(AllocationBytes(count)));
+    // Whatever leaves the passes, a lent block is handed back, never freed as the plane's own.
+    struct ScratchRelease
+    {
+        IntPlane& plane;
+        bool lent;
+        ~ScratchRelease()
+        {
+            if (lent)
+                plane.scratch = nullptr;
+            else
+                FxDeleteArrayAndClear(plane.scratch);
+        }
+    } release{*this, lentScratch != nullptr};
     const int n = static_cast<int>(r);
     const int m = static_cast<int>(rv);
     const BlurWindow rowWindow = MakeWindow(n + 1, static_cast<int>((r - n) * 256.0), cols);
     const BlurWindow w = MakeWindow(m + 1, static_cast<int>((rv - m) * 256.0), rows);
     // The blurred rows stay within the values' range, so one bound serves both passes.
-    const int64_t maxAbs = reference ? 0 : MaxAbs(values, count);
+    const int64_t maxAbs = reference ? 0 : PlaneMaxAbs(*this, pool);
     if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs) && pool != nullptr) {
         PlaneBlurBands bands(*this, rowWindow, w);
         RunBands(pool, rows, 16, bands);
@@ -475,7 +509,32 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool)
         std::vector<int64_t> sums(static_cast<std::size_t>(cols));
         BlurLanes<0>(scratch, values, rows, cols, cols, w, sums.data());
     }
-    FxDeleteArrayAndClear(scratch);
+}
+
+void IntPlane::Clear(WorkerPool* pool)
+{
+    if (!ready || rows <= 0 || cols <= 0) return;
+    struct Bands : BandWork
+    {
+        IntPlane* plane = nullptr;
+        void RunItems(int32_t, int32_t first, int32_t end) override
+        {
+            std::fill(plane->Row(first), plane->Row(end), 0);
+        }
+    } bands;
+    bands.plane = this;
+    RunBands(pool, rows, 64, bands);
+}
+
+void IntPlane::ClearOutside(int firstRow, int endRow, int columns)
+{
+    if (!ready || rows <= 0 || cols <= 0) return;
+    const int first = std::clamp(firstRow, 0, rows);
+    const int end = std::clamp(endRow, first, rows);
+    const int written = std::clamp(columns, 0, cols);
+    std::fill(values, Row(first), 0);
+    for (int y = first; y < end && written < cols; ++y) std::fill(Row(y) + written, Row(y) + cols, 0);
+    std::fill(Row(end), values + static_cast<std::ptrdiff_t>(rows) * cols, 0);
 }
 
 void IntPlane::WriteGrey(TQXWorld* out, int gain)

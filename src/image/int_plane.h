@@ -15,8 +15,11 @@ enum class ThresholdKind : int { Positive = 0, Negative = 1, Absolute = 2 };
 class IntPlane : public CObject
 {
   public:
-    // Values start at 0 so that a plane some operation left unwritten reads as "no edge".
-    IntPlane(int rows, int cols, bool interlaced, bool allRowsOpen);
+    // Values start at 0 so that a plane some operation left unwritten reads as "no edge". withSpare:
+    // the same block also holds `spare`, rows x cols more values for the owner's frame-sized
+    // scratch, and nothing is cleared: the owner calls Clear (in bands on its pool) before use. One
+    // block then serves where several would each cost their first touch of every page.
+    IntPlane(int rows, int cols, bool interlaced, bool allRowsOpen, bool withSpare = false);
     ~IntPlane();
     IntPlane(const IntPlane&) = delete;
     IntPlane& operator=(const IntPlane&) = delete;
@@ -28,12 +31,19 @@ class IntPlane : public CObject
     void ApplyThresholdReference(int scale, int threshold, ThresholdKind kind);
     // Separable box blur with a fractional radius in pixels (radius >= 0, values 0..4095). With a
     // pool the rows, then the column strips, run in bands (the values are the same).
-    void BoxBlur(float radius, WorkerPool* pool = nullptr);
+    // lentScratch, when given, holds rows x cols values that the blur may overwrite: its row pass
+    // writes there instead of into a block of its own.
+    void BoxBlur(float radius, WorkerPool* pool = nullptr, int32_t* lentScratch = nullptr);
     // The same blur by the plain 64-bit running sums; BoxBlur takes 32-bit vectorised passes when
     // the values are small enough that no sum can differ, and must match this byte for byte.
     void BoxBlurReference(float radius);
     // Shows the plane as grey: grey = clamp((gain * value) >> 8, 0, 255), alpha 255.
     void WriteGrey(TQXWorld* out, int gain);
+    // Sets every value to 0; with a pool the rows run in bands.
+    void Clear(WorkerPool* pool = nullptr);
+    // Sets to 0 every value outside rows [firstRow, endRow) x columns [0, columns): what a filter
+    // that wrote only those left of other contents.
+    void ClearOutside(int firstRow, int endRow, int columns);
 
     // The two passes of BoxBlur: rows of values into scratch, column of scratch into values.
     void BlurRows(int taps, int fraction);
@@ -43,10 +53,11 @@ class IntPlane : public CObject
     const int32_t* Row(int y) const { return values + static_cast<int64_t>(y) * cols; }
 
   private:
-    void BoxBlurPasses(float radius, bool reference, WorkerPool* pool);
+    void BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int32_t* lentScratch = nullptr);
 
   public:
     int32_t* values = nullptr;
+    int32_t* spare = nullptr;  // withSpare only: inside the values' block, not freed on its own
     int32_t* scratch = nullptr;
     uint8_t* rowOpen = nullptr;
     int32_t* rowStart = nullptr;

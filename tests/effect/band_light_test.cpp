@@ -407,18 +407,25 @@ TEST(BandLightMasks, BothMasksWeightTheIntensities)
 
 namespace {
 
-TEST(BandLightEdges, PreBlurImageWithoutPixelsReportsAndUsesTheInput)
+TEST(BandLightEdges, PreBlurImagesLiveInTheEdgeMapsBlock)
 {
+    // The blurred input and the blur's row pass take no image memory of their own: with every
+    // image allocation failing, the pre-blurred edges are those of a frame without failures, and
+    // nothing is reported. Without the pre-blur the edges differ (the blur is not skipped).
     LightParams p = Geometry(4.0f, 2.0f, 0.0f, 100.0f);
     p.viewEdgesOnly = 1;
     p.edgeChannel = EdgeChannel::Red;
     p.edgeIntensity = 10.0f;
     StepFixture plain(WhitePixel, BlackPixel);
-    BandLight reference = plain.Make(p, WhiteLight());
+    BandLight unblurred = plain.Make(p, WhiteLight());
+    unblurred.Render();
+
+    p.edgePreBlur = 4.0f;
+    StepFixture normal(WhitePixel, BlackPixel);
+    BandLight reference = normal.Make(p, WhiteLight());
     reference.Render();
 
     StepFixture f(WhitePixel, BlackPixel);
-    p.edgePreBlur = 4.0f;
     BandLight light = f.Make(p, WhiteLight());
     FxRecordAlerts(true);
     FxGlobalFailAllocations(true);
@@ -426,14 +433,15 @@ TEST(BandLightEdges, PreBlurImageWithoutPixelsReportsAndUsesTheInput)
     FxGlobalResetFailures();
     const auto alerts = FxTakeRecordedAlerts();
     FxRecordAlerts(false);
-    EXPECT_EQ(light.status, -108);
-    bool shown = false;
-    for (const auto& a : alerts)
-        shown |= a.text == "Memory Allocation Failure!";
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(light.status, 0);
+    EXPECT_TRUE(alerts.empty());
+    bool blurred = false;
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(f.out.At(x, y), plain.out.At(x, y)) << "the unblurred edges";
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(f.out.At(x, y), normal.out.At(x, y)) << "the pre-blurred edges";
+            blurred |= normal.out.At(x, y) != plain.out.At(x, y);
+        }
+    EXPECT_TRUE(blurred);
 }
 
 TEST(BandLightEdges, StopInsideTheEdgeFilterEndsTheFrame)

@@ -249,7 +249,7 @@ TEST(EdgeLightFilter, StopAnswerEndsTheConvolutionAndLeavesTheRestZero)
     host.stopAtCall = 2;  // the question after line 0
     EdgeLightFilter filter(&host, &p.world, &p.world, 0, 0, EdgeChannel::Alpha, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
                            &plane);
-    filter.Run();
+    EXPECT_EQ(filter.Run(), 1) << "lines [0, 1) convolved";
     EXPECT_EQ(host.progressCalls, 2);
     EXPECT_EQ(plane.Row(0)[1], 300 * 160);
     for (int y = 1; y < 70; ++y)
@@ -258,7 +258,7 @@ TEST(EdgeLightFilter, StopAnswerEndsTheConvolutionAndLeavesTheRestZero)
     ScriptedHost patient;
     EdgeLightFilter again(&patient, &p.world, &p.world, 0, 0, EdgeChannel::Alpha, 0.0f, 1.0f, 0.0f, 0.0f,
                           0.0f, &plane);
-    again.Run();
+    EXPECT_EQ(again.Run(), 70);
     EXPECT_EQ(patient.progressCalls, 4);
     EXPECT_EQ(plane.Row(69)[2], 300 * 160);
 }

@@ -191,3 +191,22 @@ TEST(MaskedBoxBlur, TemporaryImageWithoutPixelsLeavesACopyNotStaleBytes)
     FxGlobalResetFailures();
     EXPECT_EQ(destination.Rows(), source.Rows());
 }
+
+TEST(MaskedBoxBlur, LentTemporaryServesTheRowPassWithoutImageMemory)
+{
+    FilterPicture source(9, 7), plain(9, 7), lentOut(9, 7), smallOut(9, 7);
+    Scatter(source, 17);
+    MaskedBoxBlur(nullptr, &source.world, &plain.world, &source.world, 640, 100, EveryPixel(), 0.0f, 0, 0);
+    // With every image allocation failing, a lent image of the source's size or more still blurs;
+    // one too small is not used, and the blur falls back to its own (failing: a plain copy).
+    FilterPicture big(11, 8, Px(9, 9, 9, 9)), small(8, 7, Px(9, 9, 9, 9));
+    FxGlobalFailAllocations(true);
+    MaskedBoxBlur(nullptr, &source.world, &lentOut.world, &source.world, 640, 100, EveryPixel(), 0.0f, 0, 0,
+                  &big.world);
+    MaskedBoxBlur(nullptr, &source.world, &smallOut.world, &source.world, 640, 100, EveryPixel(), 0.0f, 0, 0,
+                  &small.world);
+    FxGlobalResetFailures();
+    EXPECT_EQ(lentOut.Rows(), plain.Rows());
+    EXPECT_EQ(smallOut.Rows(), source.Rows());
+    EXPECT_NE(plain.Rows(), source.Rows());
+}

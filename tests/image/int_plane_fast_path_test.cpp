@@ -22,6 +22,23 @@ std::vector<int32_t> Blurred(int rows, int cols, bool interlaced, const std::vec
     return std::vector<int32_t>(p.values, p.values + v.size());
 }
 
+TEST(IntPlaneFastPath, LentScratchGivesTheSameValuesAndStaysTheLenders)
+{
+    std::mt19937 rng(21);
+    const int rows = 37, cols = 53;
+    std::vector<int32_t> v(static_cast<std::size_t>(rows) * cols);
+    for (auto& x : v) x = static_cast<int32_t>(rng() % 8192) - 4096;
+    for (float radius : {0.5f, 2.0f, 3.390625f}) {
+        IntPlane lent(rows, cols, false, true, true);
+        std::copy(v.begin(), v.end(), lent.values);
+        std::fill(lent.spare, lent.spare + v.size(), 77);  // whatever the lender left there
+        lent.BoxBlur(radius, nullptr, lent.spare);
+        EXPECT_EQ(lent.scratch, nullptr);
+        EXPECT_EQ(std::vector<int32_t>(lent.values, lent.values + v.size()), Blurred(rows, cols, false, v, radius, true))
+            << radius;
+    }
+}
+
 TEST(IntPlaneFastPath, BoxBlurEqualsTheRunningSumReference)
 {
     std::mt19937 rng(5);

@@ -41,6 +41,41 @@ TEST(IntPlane, ConstructorZeroFillsAndOpensRows)
     EXPECT_EQ(closed.Row(1), closed.values + 5);
 }
 
+TEST(IntPlane, SparePartFollowsTheValuesInOneBlock)
+{
+    IntPlane p(3, 4, false, true, true);
+    ASSERT_TRUE(p.ready);
+    EXPECT_EQ(p.spare, p.values + 12);
+    std::fill(p.values, p.values + 24, 5);
+    p.Clear();
+    EXPECT_EQ(Values(p), std::vector<int32_t>(12, 0));
+    EXPECT_EQ(p.spare[0], 5) << "the spare part is the owner's";
+    IntPlane plain(3, 4, false, true);
+    EXPECT_EQ(plain.spare, nullptr);
+}
+
+TEST(IntPlane, ClearOutsideKeepsOnlyTheWrittenArea)
+{
+    // Rows [first, end) x columns [0, columns) keep their values; clamped to the plane.
+    struct Case
+    {
+        int first, end, columns;
+    } cases[] = {{1, 3, 2}, {0, 4, 3}, {2, 2, 3}, {-5, 9, 1}, {0, 4, 0}, {3, 1, 3}};
+    for (const Case& c : cases) {
+        IntPlane p(4, 3, false, true);
+        std::vector<int32_t> v(12);
+        for (int i = 0; i < 12; ++i) v[i] = i + 1;
+        Fill(p, v);
+        p.ClearOutside(c.first, c.end, c.columns);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const bool kept = y >= c.first && y < c.end && x < c.columns;
+                EXPECT_EQ(p.Row(y)[x], kept ? 3 * y + x + 1 : 0) << c.first << " " << c.end << " " << c.columns
+                                                                 << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(IntPlane, ApplyThresholdKinds)
 {
     struct Case
