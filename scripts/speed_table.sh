@@ -29,5 +29,6 @@ if [[ "${PEERS:-0}" == 1 ]]; then
   export FX_SETTINGS_FILE="$work/settings"
   cmd="'$build/fxhost' render --quiet --input '$work/peers/frame1080.png' --output '$work/fxhost.png' --set Direction=30"
   /usr/bin/python3 "$peers/peers.py" time 5 "$work/fxhost.tsv" "fxhost render PNG->PNG" "$cmd"
-  grep -h 'vips.*PNG\|png.*vips' "$work/peers/whole.tsv" | head -3 || true
+  echo "libvips PNG -> PNG of the same band, from the peers' run above (median ms, min, max):"
+  awk -F'\t' '$1 == "band/vips-c/png" { print "  " $2 " (" $3 " to " $4 ")" }' "$work/peers/whole.tsv"
 fi
