@@ -67,6 +67,11 @@ inline std::vector<PngReaderCase> PngReaderCases()
     cases.push_back({"grey 2 with a transparent grey",
                      File(Header{4, 1, 2, 0}, Scanlines({{0, 1, 2, 3}}, 2), Chunk("tRNS", std::string("\x00\x02", 2))),
                      4, 1, {grey(0), grey(85), ArgbPixel(0, 170, 170, 170), grey(255)}, false});
+    // A transparent grey with bits above the depth set (the fuzzer's find): only the low bits count,
+    // so 0x8042 in a 2-bit picture makes grey 2 transparent.
+    cases.push_back({"grey 2 with high bits in the transparent grey",
+                     File(Header{4, 1, 2, 0}, Scanlines({{0, 1, 2, 3}}, 2), Chunk("tRNS", std::string("\x80\x42", 2))),
+                     4, 1, {grey(0), grey(85), ArgbPixel(0, 170, 170, 170), grey(255)}, false});
     cases.push_back({"grey 1 across bytes", File(Header{9, 1, 1, 0}, Scanlines({{1, 0, 1, 1, 0, 0, 0, 0, 1}}, 1)), 9, 1,
                      {grey(255), grey(0), grey(255), grey(255), grey(0), grey(0), grey(0), grey(0), grey(255)}, false});
     const std::string palette = Chunk("PLTE", std::string("\x0A\x14\x1E\xFA\x80\x00\x01\x02\x03", 9)) +

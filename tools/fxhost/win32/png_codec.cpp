@@ -175,14 +175,17 @@ private:
         return static_cast<uint8_t>(f_.depth == 8 ? v : v * 255 / ((1 << f_.depth) - 1));
     }
 
-    // The transparent colour of a grey or RGB picture, matched on the samples as stored.
+    // The transparent colour of a grey or RGB picture, matched on the samples as stored. Below 16
+    // bits only the stored value's low bits count (a file may set the others), as libpng reads it.
     bool IsTransparentColour(size_t s, int count) const
     {
         if (f_.transparency.size() < static_cast<size_t>(2 * count))
             return false;
+        const int mask = f_.depth == 16 ? 0xFFFF : (1 << f_.depth) - 1;
         for (int c = 0; c < count; ++c)
-            if (Raw(s + static_cast<size_t>(c)) != (f_.transparency[2 * static_cast<size_t>(c)] << 8 |
-                                                     f_.transparency[2 * static_cast<size_t>(c) + 1]))
+            if (Raw(s + static_cast<size_t>(c)) != ((f_.transparency[2 * static_cast<size_t>(c)] << 8 |
+                                                      f_.transparency[2 * static_cast<size_t>(c) + 1]) &
+                                                     mask))
                 return false;
         return true;
     }
