@@ -351,7 +351,7 @@ const ParamDoc kParamDocs[] = {
     {"Light Color", "colour", "the colour of the light"},
     {"Ambient Light", "percent", "the brightness of the picture where the light does not reach (100: unchanged)"},
     {"Apply Mode", "item", "how the light is laid onto the picture"},
-    {"Apply Mix", "percent", "how much of the lit picture is mixed over the original"},
+    {"Apply Mix", "percent", "how much of the lit picture is mixed over the unlit one"},
     {"Shadow Transparent", "on/off", "the unlit part becomes transparent instead of staying as it is"},
     {"Gel/Matte Layer", "picture", "a picture that colours (gel) or cuts out (matte) the light"},
     {"Gel/Matte", "item", "how the Gel/Matte Layer is used (None: not at all)"},
