@@ -199,7 +199,7 @@ TEST(BandLightPool, AllocationFailuresForTheBandsGiveTheSameFrame)
     // The light allocates nothing while it renders without edges. With a pool the calling thread
     // first allocates two rows per worker (Gel colours and intensities), then posts the jobs: a
     // failed row leaves that worker out, a failed post runs its rows on the calling thread, and
-    // neither changes the frame or the status. (Later allocations are the workers' replies.)
+    // neither changes the frame or the status.
     Scene s;
     s.applyMode = 4;
     s.gelMode = GelMode::Gel;
