@@ -10,6 +10,7 @@
 #include "host/host_services.h"
 #include "image/tqx_world.h"
 #include "select/selectrix_mask.h"
+#include "workers/band_runner.h"
 
 namespace {
 
@@ -164,6 +165,20 @@ void BM_BandLightDirectModePool(benchmark::State& state)
     DirectModeLoop(state, true);
 }
 
+// What one pass on the render's pool costs beyond its work: 1080 rows of almost nothing in bands.
+void BM_EmptyBandPass(benchmark::State& state)
+{
+    BenchHost host;
+    WorkerPool* pool = host.GetWorkerPool();
+    std::vector<int32_t> rows(1080);
+    for (auto _ : state) {
+        RunBandsOf(pool, 1080, 16, [&](int32_t, int32_t first, int32_t end) {
+            for (int32_t y = first; y < end; ++y) rows[static_cast<std::size_t>(y)] += 1;
+        });
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
 // The HSL modes under a coloured light (the white default makes Saturation and Lightness one grey).
 void BM_BandLightDirectModeColoured(benchmark::State& state)
 {
@@ -205,6 +220,7 @@ BENCHMARK(BM_BandLightEdgesPool)->Args({1920, 1080})->Args({3840, 2160})->Unit(b
 BENCHMARK(BM_BandLightMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightDirectMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightDirectModePool)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EmptyBandPass)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BandLightDirectModeColoured)->DenseRange(17, 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightGel)
     ->Args({1, 1920, 1080})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "effect/light_math.h"
 #include "effect/profile_rows.h"
@@ -100,9 +101,8 @@ BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
         }
 
         if (edgeIntensity != 0.0f) {
-            // With room for the blurred input and the blurs' row passes; cleared on every thread.
+            // With room for the blurred input and the blurs' row passes; BuildEdgeMap writes every value.
             edgeMap = FxNew<IntPlane>(height, width, host->IsInterlaced(), true, true);
-            edgeMap->Clear(host->ownPool);
             edgesOn = 1;
             edgesFromAlpha = edgeChannel == EdgeChannel::Alpha;
         }
@@ -215,9 +215,10 @@ void BandLight::ReleaseTables()
 
 void BandLight::BuildShapeTables()
 {
-    FillShapeTable(shapeTable, shape, shapeKnots);
+    WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
+    FillShapeTable(shapeTable, shape, shapeKnots, pool);
     if (falloffOn)
-        FillFalloffTable(falloffTable, falloffCount, falloffLength, shape, shapeKnots);
+        FillFalloffTable(falloffTable, falloffCount, falloffLength, shape, shapeKnots, pool);
 }
 
 int32_t BandLight::ShapeValue(float t) const
@@ -248,12 +249,59 @@ bool WrapValues(int32_t* values, int32_t rows, int32_t cols, TQXWorld& world)
 
 }  // namespace
 
+// The convolved lines of the edge map, each thresholded and put through the post-blur's row pass
+// on the thread that made it, while it is still in cache. With a post-blur a line is made in its
+// slot's buffer and its blurred row goes to the plane's spare part; without one it is made in the
+// plane's row. Rows no line reaches are finished as rows of 0 (no edge).
+class BandLight::EdgeRows : public ConvolvedLines
+{
+  public:
+    EdgeRows(IntPlane& mapIn, float threshold, float postBlur)
+        : map(mapIn),
+          finish(mapIn, 64, TruncToInt32(6.4L * threshold), ThresholdKind::Negative, postBlur, mapIn.spare),
+          done(static_cast<std::size_t>(std::max(mapIn.rows, 0)), uint8_t{0})
+    {
+    }
+    int32_t* Line(int32_t slot, int32_t y) override
+    {
+        if (!finish.Blurs())
+            return map.Row(y);
+        std::vector<int32_t>& line = lines[slot];
+        line.resize(static_cast<std::size_t>(map.cols));
+        return line.data();
+    }
+    void Done(int32_t slot, int32_t y, int32_t* line, int32_t written) override
+    {
+        std::fill(line + std::clamp(written, 0, map.cols), line + map.cols, 0);
+        finish.Row(slot, y, line);
+        done[static_cast<std::size_t>(y)] = 1;
+    }
+    // The rows no line reached, then the blur's column pass.
+    void Finish(WorkerPool* pool)
+    {
+        for (int32_t y = 0; y < map.rows; ++y)
+            if (done[static_cast<std::size_t>(y)] == 0)
+                Done(0, y, Line(0, y), 0);
+        finish.Columns(pool);
+    }
+
+  private:
+    IntPlane& map;
+    IntPlane::ThresholdThenBlur finish;
+    std::vector<uint8_t> done;
+    std::vector<int32_t> lines[kMaxBandSlots];
+};
+
 void BandLight::BuildEdgeMap()
 {
     // One block serves the whole map (fresh blocks cost the first touch of every page, and freeing
-    // several returns them to the system): the blurred input lives in the plane's spare part, the
-    // pre-blur's row pass in the values until the convolution writes them, and the post-blur's
-    // row pass in the spare part again. The values are those of separate blocks.
+    // several returns them to the system). With a post-blur the blurred input lives in the values
+    // and the blurred rows in the spare part, until the column pass writes the values; without one
+    // the blurred input lives in the spare part and the lines are made in the values. The
+    // pre-blur's row pass takes whichever half the blurred input does not.
+    const bool postBlur = edgePostBlur > 0.0f;
+    int32_t* blurredHalf = postBlur ? edgeMap->values : edgeMap->spare;
+    int32_t* otherHalf = postBlur ? edgeMap->spare : edgeMap->values;
     TQXWorld* source = input;
     Rect bounds;
     input->GetBounds(bounds);
@@ -261,7 +309,7 @@ void BandLight::BuildEdgeMap()
     TQXWorld rowsInPlane;
     if (edgePreBlur != 0.0f && !bounds.IsEmpty()) {
         const bool planeSized = edgeMap->rows == bounds.Height() && edgeMap->cols == bounds.Width();
-        if (!planeSized || !WrapValues(edgeMap->spare, edgeMap->rows, edgeMap->cols, blurred))
+        if (!planeSized || !WrapValues(blurredHalf, edgeMap->rows, edgeMap->cols, blurred))
             blurred.Allocate(bounds);
         if (blurred.pixels == nullptr) {
             // The edges then come from the unblurred input, and the frame reports the failure.
@@ -269,22 +317,19 @@ void BandLight::BuildEdgeMap()
             status = -108;
         } else {
             const int32_t radius = TruncToInt32(128.0L * edgePreBlur);  // 1/256 pixel: half the pre-blur
-            const bool lent = planeSized && WrapValues(edgeMap->values, edgeMap->rows, edgeMap->cols, rowsInPlane);
+            const bool lent = planeSized && WrapValues(otherHalf, edgeMap->rows, edgeMap->cols, rowsInPlane);
             MaskedBoxBlur(host, input, &blurred, input, radius, radius, SelectrixSettings(), 0.0f,
                           host->IsInterlaced(), 0, lent ? &rowsInPlane : nullptr);
             source = &blurred;
         }
     }
+    EdgeRows rows(*edgeMap, edgeThreshold, edgePostBlur);
     {
         EdgeLightFilter filter(host, source, output, 0, 0, edgeChannel, edgeDirection, edgeIntensity, edgeThreshold,
                                edgePreBlur, edgePostBlur, edgeMap);
-        // What the convolution did not reach reads as no edge.
-        edgeMap->ClearOutside(0, filter.Run(), output->width);
+        filter.Run(&rows);
     }
-    WorkerPool* pool = host->ownPool;
-    edgeMap->ApplyThreshold(64, TruncToInt32(6.4L * edgeThreshold), ThresholdKind::Negative, pool);
-    if (edgePostBlur != 0.0f)
-        edgeMap->BoxBlur(edgePostBlur, pool, edgeMap->spare);
+    rows.Finish(host->ownPool);
 }
 
 void BandLight::Render()
@@ -453,10 +498,14 @@ void BandLight::BuildProfileTables()
     const int64_t base = intensity;
     table[0] = plain ? SaturateToInt32(base) : 0;
     table[soft] = 0;
-    for (int64_t j = 1; j < soft; ++j) {
-        const int32_t s = ShapeFactor(static_cast<int32_t>(inner + j));
-        table[j] = plain ? SaturateToInt32((base * s) >> 16) : s;
-    }
+    // Entries 1 .. soft - 1, in bands on the render's pool.
+    RunBandsOf(host != nullptr ? host->ownPool : nullptr, static_cast<int32_t>(soft - 1), 4096,
+               [&](int32_t, int32_t first, int32_t end) {
+                   for (int64_t j = int64_t{first} + 1; j <= end; ++j) {
+                       const int32_t s = ShapeFactor(static_cast<int32_t>(inner + j));
+                       table[j] = plain ? SaturateToInt32((base * s) >> 16) : s;
+                   }
+               });
 }
 
 int32_t BandLight::ShapeFactor(int32_t c) const

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effect/light_math.h"
+#include "workers/band_runner.h"
 
 long double CatmullRomSpline(float x, int32_t n, const float* knots)
 {
@@ -79,26 +80,34 @@ int32_t ShapeDirectValue(float shape, float t, const float* knots)
     return TruncToInt32(std::pow(static_cast<long double>(t), ShapeExponent(shape)) * 65536.0L);
 }
 
-void FillShapeTable(int32_t* table1026, float shape, const float* knots)
+void FillShapeTable(int32_t* table1026, float shape, const float* knots, WorkerPool* pool)
 {
     const float step = 1.0f / 1024.0f;
-    for (int32_t i = 0; i <= 1024; ++i)
-        table1026[i] = ShapeTableValue(shape, static_cast<float>(i) * step, knots);
+    // Each entry costs some hundred extended-precision operations: worth a band of its own.
+    RunBandsOf(pool, 1025, 128, [&](int32_t, int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; ++i)
+            table1026[i] = ShapeTableValue(shape, static_cast<float>(i) * step, knots);
+    });
     table1026[1025] = table1026[1024];
 }
 
-void FillFalloffTable(int32_t* table, int32_t count, int32_t length256, float shape, const float* knots)
+void FillFalloffTable(int32_t* table, int32_t count, int32_t length256, float shape, const float* knots,
+                      WorkerPool* pool)
 {
-    for (int32_t i = 0; i <= count; ++i) {
-        // t rounded to double: the power and the straight line use it at that precision, the
-        // spline part at float32.
-        const double t = RoundToDouble((static_cast<long double>(length256) - 256.0L * i) / length256);
-        if (t <= 0.0)
-            table[i] = 0;
-        else if (t >= 1.0)
-            table[i] = 65536;
-        else
-            table[i] = ShapeTableValue(shape, t, knots);
-    }
+    if (count < 0)
+        return;
+    RunBandsOf(pool, count + 1, 256, [&](int32_t, int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; ++i) {
+            // t rounded to double: the power and the straight line use it at that precision, the
+            // spline part at float32.
+            const double t = RoundToDouble((static_cast<long double>(length256) - 256.0L * i) / length256);
+            if (t <= 0.0)
+                table[i] = 0;
+            else if (t >= 1.0)
+                table[i] = 65536;
+            else
+                table[i] = ShapeTableValue(shape, t, knots);
+        }
+    });
     table[count + 1] = table[count];
 }

@@ -5,6 +5,8 @@
 // u = shape - 0.25 (e = 13 at shape 1, 57 at shape 2). The band light tabulates it once per frame.
 #include <cstdint>
 
+class WorkerPool;
+
 // Uniform Catmull-Rom spline over n knots, x in 0..1 spread over the n - 3 segments between knots 1
 // and n - 2 (x is clamped into 0..1, a NaN counts as 0). Fewer than four knots: writes
 // "Spline has too few knots.\n" to stderr and gives 0.
@@ -29,9 +31,11 @@ int32_t ShapeTableValue(float shape, long double t, const float* knots);
 int32_t ShapeDirectValue(float shape, float t, const float* knots);
 
 // The 1026-entry cross-profile table: entry i = ShapeTableValue(shape, i / 1024), entry 1025 = 1024.
-void FillShapeTable(int32_t* table1026, float shape, const float* knots);
+// With a pool the entries are filled in bands (the same values).
+void FillShapeTable(int32_t* table1026, float shape, const float* knots, WorkerPool* pool = nullptr);
 
 // The falloff table of count + 2 entries: entry i (0..count) is the factor i pixels behind the light
 // centre for a falloff of length256 (24.8): t = (length256 - 256 i) / length256, 0 at t <= 0, 65536 at
-// t >= 1, else ShapeTableValue; entry count + 1 repeats entry count.
-void FillFalloffTable(int32_t* table, int32_t count, int32_t length256, float shape, const float* knots);
+// t >= 1, else ShapeTableValue; entry count + 1 repeats entry count. With a pool, in bands.
+void FillFalloffTable(int32_t* table, int32_t count, int32_t length256, float shape, const float* knots,
+                      WorkerPool* pool = nullptr);

@@ -230,16 +230,24 @@ void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y) { ConvolveLine(sou
 
 void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y, LineCache& cache) const
 {
-    if (plane == nullptr || plane->values == nullptr || y < 0 || y >= plane->rows) return;
+    ConvolveInto(source, y, cache, 0, nullptr);
+}
+
+bool ConvolutionKernel::IsPlaneRow(int y) const
+{
+    return plane != nullptr && plane->values != nullptr && y >= 0 && y < plane->rows;
+}
+
+int32_t ConvolutionKernel::ConvolveRow(TQXWorld* source, int y, LineCache& cache, int32_t* out) const
+{
     const int count = std::min<int>(width, plane->cols);
-    if (count <= 0) return;
-    int32_t* out = plane->Row(y);
+    if (count <= 0) return 0;
     const int c = static_cast<int>(channel);
     const bool readable =
         source != nullptr && source->pixels != nullptr && source->width > 0 && source->height > 0;
     if (!readable || c < 0 || c > 4) {
         std::fill(out, out + count, 0);  // an unknown channel contributes nothing
-        return;
+        return count;
     }
     const std::size_t need = 3 * (static_cast<std::size_t>(count) + 2);
     if (cache.values.size() < need) {
@@ -252,6 +260,19 @@ void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y, LineCache& cache) 
     for (int k = 0; k < 3; ++k)
         line[k] = ChannelLine(*source, std::clamp(y - 1 + k, 0, std::max(lastRow, 0)), count, cache);
     ConvolveRow3x3(line[0], line[1], line[2], weights.data(), out, count);
+    return count;
+}
+
+void ConvolutionKernel::ConvolveInto(TQXWorld* source, int y, LineCache& cache, int32_t slot,
+                                     ConvolvedLines* sink) const
+{
+    if (!IsPlaneRow(y)) return;
+    if (sink == nullptr) {
+        ConvolveRow(source, y, cache, plane->Row(y));
+        return;
+    }
+    int32_t* out = sink->Line(slot, y);
+    sink->Done(slot, y, out, ConvolveRow(source, y, cache, out));
 }
 
 namespace {
@@ -260,26 +281,27 @@ namespace {
 class ConvolutionBands : public BandWork
 {
   public:
-    ConvolutionBands(const ConvolutionKernel& kernelIn, TQXWorld* sourceIn, int32_t firstIn)
-        : kernel(kernelIn), source(sourceIn), first(firstIn)
+    ConvolutionBands(const ConvolutionKernel& kernelIn, TQXWorld* sourceIn, int32_t firstIn, ConvolvedLines* sinkIn)
+        : kernel(kernelIn), source(sourceIn), first(firstIn), sink(sinkIn)
     {
     }
     void RunItems(int32_t slot, int32_t begin, int32_t end) override
     {
         ConvolutionKernel::LineCache& cache = caches[slot];
         cache.reuse = true;
-        for (int32_t y = first + begin; y < first + end; ++y) kernel.ConvolveLine(source, y, cache);
+        for (int32_t y = first + begin; y < first + end; ++y) kernel.ConvolveInto(source, y, cache, slot, sink);
     }
 
     const ConvolutionKernel& kernel;
     TQXWorld* source;
     int32_t first;
+    ConvolvedLines* sink;
     ConvolutionKernel::LineCache caches[kMaxBandSlots];
 };
 
 }  // namespace
 
-int32_t ConvolutionKernel::Run(TQXWorld* source)
+int32_t ConvolutionKernel::Run(TQXWorld* source, ConvolvedLines* sink)
 {
     WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
     if (pool != nullptr && BandSlots(pool) > 1) {
@@ -297,7 +319,7 @@ int32_t ConvolutionKernel::Run(TQXWorld* source)
                 break;
             }
         }
-        ConvolutionBands bands(*this, source, bounds.top);
+        ConvolutionBands bands(*this, source, bounds.top, sink);
         RunBands(pool, end - bounds.top, 16, bands);
         return end;
     }
@@ -309,7 +331,7 @@ int32_t ConvolutionKernel::Run(TQXWorld* source)
             end = y;
             break;
         }
-        ConvolveLine(source, y);
+        ConvolveInto(source, y, lines, 0, sink);
         if (y % 64 == 0 && host != nullptr && host->Progress(0, 0) != 0) {
             end = y + 1;
             break;
@@ -339,7 +361,7 @@ EdgeLightFilter::EdgeLightFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWo
     kernel = new ConvolutionKernel(host, blended, 0.0f, destination, plane, channel);
 }
 
-int32_t EdgeLightFilter::Run()
+int32_t EdgeLightFilter::Run(ConvolvedLines* sink)
 {
-    return kernel != nullptr && kernel->ready ? kernel->Run(source) : 0;
+    return kernel != nullptr && kernel->ready ? kernel->Run(source, sink) : 0;
 }

@@ -57,6 +57,18 @@ class Kernel1D
 
 class ConvolutionKernel;
 
+// Where a convolution's lines go, for an owner that finishes each line on the thread that made it
+// while the line is still in cache (the light's edge map). Without one, lines go to the plane.
+class ConvolvedLines
+{
+  public:
+    virtual ~ConvolvedLines() = default;
+    // The plane's width in values to receive line y, on band slot `slot`.
+    virtual int32_t* Line(int32_t slot, int32_t y) = 0;
+    // Line y is written in [0, written); the values beyond are left as they were.
+    virtual void Done(int32_t slot, int32_t y, int32_t* line, int32_t written) = 0;
+};
+
 // The head of every filter object.
 class FilterBase
 {
@@ -107,8 +119,9 @@ class ConvolutionKernel : public CObject
     // and stops on a non-zero answer (the lines not reached keep what the plane held). With the
     // render's worker pool the lines run in bands, after the calling thread has asked the same
     // checks: the lines convolved are those the loop without a pool convolves. Answers the end of
-    // the lines reached: lines [bounds.top, end) were convolved.
-    int32_t Run(TQXWorld* source);
+    // the lines reached: lines [bounds.top, end) were convolved. A sink, when given, gets every line
+    // of the plane that is convolved, instead of the plane.
+    int32_t Run(TQXWorld* source, ConvolvedLines* sink = nullptr);
     // Plane row y = the nine weighted channel values around each pixel of row y.
     void ConvolveLine(TQXWorld* source, int y);
 
@@ -121,6 +134,9 @@ class ConvolutionKernel : public CObject
         bool reuse = false;
     };
     void ConvolveLine(TQXWorld* source, int y, LineCache& cache) const;
+    // Plane row y convolved into out (the plane's width), through sink when given; nothing for a
+    // row the plane does not have.
+    void ConvolveInto(TQXWorld* source, int y, LineCache& cache, int32_t slot, ConvolvedLines* sink) const;
 
     int32_t reciprocal = 0;
     int32_t remainder255 = 0;
@@ -161,6 +177,9 @@ class ConvolutionKernel : public CObject
 
   private:
     LineCache lines;
+    bool IsPlaneRow(int y) const;
+    // Row y into out; answers the values written (the first ones of the row).
+    int32_t ConvolveRow(TQXWorld* source, int y, LineCache& cache, int32_t* out) const;
     const int32_t* ChannelLine(const TQXWorld& source, int sy, int count, LineCache& cache) const;
 };
 
@@ -175,7 +194,7 @@ class EdgeLightFilter : public FilterBase
     ~EdgeLightFilter() = default;
 
     // The end of the lines convolved, as ConvolutionKernel::Run (0 when no kernel runs).
-    int32_t Run();
+    int32_t Run(ConvolvedLines* sink = nullptr);
 
     int32_t reserved0 = 0;
     int32_t reserved1 = 0;

@@ -33,13 +33,7 @@ struct ArrayFree
 // weight present in the line. The start and end outputs are divided exactly; the interior, where
 // the whole window E = 256 (2T - 1) + 2a lies inside the line, uses (R x h) >> 19 with
 // R = 2^19 / E, which can fall short of the exact quotient (kept: it fixes the rounding).
-struct BlurWindow
-{
-    int32_t taps = 0;
-    int32_t a = 0;
-    int32_t g = 256;
-    int64_t reciprocal = 0;  // only meaningful when the interior is not empty
-};
+using BlurWindow = IntPlane::BlurWindow;
 
 BlurWindow MakeWindow(int taps, int fraction, int length)
 {
@@ -183,17 +177,18 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
     for (int j = std::max(interiorEnd + 1, headEnd); j < length; ++j) exact(j);
 }
 
-// Up to kStrip lanes of the column pass (element i of lane k at in[i * stride + k]) in 32 bits,
-// only when Fits32. The sums live in local arrays that no store to the plane can alias, so the
-// interior step vectorises (heap arrays measured slower); the cut windows at both ends run the
-// 64-bit running sum as BlurLanes does.
+// Outputs [first, end) of up to kStrip lanes of the column pass (element i of lane k at
+// in[i * stride + k]) in 32 bits, only when Fits32. The window of output `first` is summed
+// directly, so any range of outputs gives the values of the whole pass. The sums live in local
+// arrays that no store to the plane can alias, so the interior step vectorises (heap arrays
+// measured slower); the cut windows at both ends run the 64-bit running sum as BlurLanes does.
 constexpr int kStrip = 2048;
 void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t stride, int lanes,
-                 const BlurWindow& w)
+                 const BlurWindow& w, int first, int end)
 {
     const int T = w.taps;
     if (T < 1) {
-        for (int i = 0; i < length; ++i)
+        for (int i = first; i < end; ++i)
             std::copy(in + i * stride, in + i * stride + lanes, out + i * stride);
         return;
     }
@@ -217,21 +212,29 @@ void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t str
         add(j - T - 1, -a);
         add(j - T, -g);
     };
-    for (int i = 0; i < T; ++i) add(i, 256);
-    add(T, a);
-    storeExact(0);
     const int interiorEnd = length - T - 1;
-    int j = 1;
-    for (; j <= T && j < length; ++j) {
+    const auto interior = [&](int j) { return j > T && j <= interiorEnd; };
+    if (first >= end) return;
+    for (int i = first - T; i <= first + T; ++i) add(i, i - first >= 1 - T && i - first <= T - 1 ? 256 : a);
+    int j = first;
+    if (interior(j)) {
+        // The interior's 32-bit product (no overflow when Fits32).
+        int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
+        for (int k = 0; k < lanes; ++k) o[k] = static_cast<int32_t>((w.reciprocal * sums[k]) >> 19);
+    } else {
+        storeExact(j);
+    }
+    for (++j; j < end && !interior(j); ++j) {
         step(j);
         storeExact(j);
     }
-    if (j <= interiorEnd) {
+    if (j < end) {
+        const int interiorStop = std::min(end - 1, interiorEnd);
         int32_t acc[kStrip];
         for (int k = 0; k < lanes; ++k) acc[k] = static_cast<int32_t>(sums[k]);
         const int32_t a32 = w.a, g32 = w.g, reciprocal = static_cast<int32_t>(w.reciprocal);
         const bool avx2 = UseAvx2();
-        for (; j <= interiorEnd; ++j) {
+        for (; j <= interiorStop; ++j) {
             const int32_t* enterFull = line(j + T - 1);
             const int32_t* enterEnd = line(j + T);
             const int32_t* leaveEnd = line(j - T - 1);
@@ -246,7 +249,7 @@ void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t str
         }
         for (int k = 0; k < lanes; ++k) sums[k] = acc[k];
     }
-    for (; j < length; ++j) {
+    for (; j < end; ++j) {
         step(j);
         storeExact(j);
     }
@@ -415,60 +418,70 @@ namespace {
 // The largest |value| of the plane; with a pool each slot scans its own bands of rows.
 int64_t PlaneMaxAbs(const IntPlane& plane, WorkerPool* pool)
 {
-    struct Bands : BandWork
-    {
-        const IntPlane* plane = nullptr;
-        int64_t slotMax[kMaxBandSlots] = {};
-        void RunItems(int32_t slot, int32_t first, int32_t end) override
-        {
-            const int64_t m = MaxAbs(plane->Row(first), static_cast<std::size_t>(end - first) * plane->cols);
-            slotMax[slot] = std::max(slotMax[slot], m);
-        }
-    } bands;
-    bands.plane = &plane;
-    RunBands(pool, plane.rows, 64, bands);
-    return *std::max_element(std::begin(bands.slotMax), std::end(bands.slotMax));
+    int64_t slotMax[kMaxBandSlots] = {};
+    RunBandsOf(pool, plane.rows, 64, [&](int32_t slot, int32_t first, int32_t end) {
+        const int64_t m = MaxAbs(plane.Row(first), static_cast<std::size_t>(end - first) * plane.cols);
+        slotMax[slot] = std::max(slotMax[slot], m);
+    });
+    return *std::max_element(std::begin(slotMax), std::end(slotMax));
 }
 
-// The 32-bit passes in bands: rows of values into scratch (items are rows), then strips of columns
-// of scratch into values (items are columns). Each slot keeps its own prefix row.
-class PlaneBlurBands : public BandWork
+// The windows of a blur of the given radius in pixels: rows, then columns (half the radius in a
+// field of an interlaced frame).
+struct BlurPlan
 {
-  public:
-    PlaneBlurBands(IntPlane& planeIn, const BlurWindow& rowWindowIn, const BlurWindow& columnWindowIn)
-        : plane(planeIn), rowWindow(rowWindowIn), columnWindow(columnWindowIn)
-    {
-    }
-    void RunItems(int32_t slot, int32_t first, int32_t end) override
-    {
-        if (columns) {
-            BlurStrip32(plane.scratch + first, plane.values + first, plane.rows, plane.cols, end - first,
-                        columnWindow);
-            return;
-        }
-        std::vector<int32_t>& prefix = prefixes[slot];
-        prefix.resize(static_cast<std::size_t>(plane.cols) + 1);
-        for (int32_t y = first; y < end; ++y)
-            BlurLineFromPrefix32(plane.Row(y), plane.scratch + (plane.Row(y) - plane.values), plane.cols, rowWindow,
-                                 prefix.data());
-    }
-
-    IntPlane& plane;
-    const BlurWindow& rowWindow;
-    const BlurWindow& columnWindow;
-    bool columns = false;
-    std::vector<int32_t> prefixes[kMaxBandSlots];
+    BlurWindow row;
+    BlurWindow column;
 };
+
+BlurPlan PlanBlur(float radius, bool interlaced, int rows, int cols)
+{
+    // A negative or non-finite radius blurs nothing; a huge one is cut to the plane anyway.
+    double r = radius > 0.0f ? static_cast<double>(radius) : 0.0;
+    r = std::min(r, 1.0e6);
+    const double rv = interlaced ? 0.5 * r : r;
+    const int n = static_cast<int>(r);
+    const int m = static_cast<int>(rv);
+    return {MakeWindow(n + 1, static_cast<int>((r - n) * 256.0), cols),
+            MakeWindow(m + 1, static_cast<int>((rv - m) * 256.0), rows)};
+}
+
+// One line of the row pass, in 32 bits when values within +-maxAbs allow it (the same values).
+void BlurRowPass(const int32_t* line, int32_t* out, int cols, const BlurWindow& w, int64_t maxAbs,
+                 std::vector<int32_t>& prefix)
+{
+    if (Fits32(w, cols, maxAbs)) {
+        prefix.resize(static_cast<std::size_t>(cols) + 1);
+        BlurLineFromPrefix32(line, out, cols, w, prefix.data());
+        return;
+    }
+    int64_t sum = 0;
+    BlurLanes<1>(line, out, cols, 1, 1, w, &sum);
+}
+
+// The column pass of rows x cols values within +-maxAbs: 32-bit strips of columns (in bands with a
+// pool) when they allow it, else every column at once in 64 bits.
+void BlurColumnPass(const int32_t* in, int32_t* out, int rows, int cols, const BlurWindow& w, int64_t maxAbs,
+                    WorkerPool* pool)
+{
+    if (Fits32(w, rows, maxAbs)) {
+        // Bands of output rows, every column: each band writes whole rows of its own, and the
+        // window sums it starts from cost a few rows.
+        RunBandsOf(pool, rows, pool != nullptr ? 64 : rows, [&](int32_t, int32_t first, int32_t end) {
+            for (int k0 = 0; k0 < cols; k0 += kStrip)
+                BlurStrip32(in + k0, out + k0, rows, cols, std::min(kStrip, cols - k0), w, first, end);
+        });
+        return;
+    }
+    std::vector<int64_t> sums(static_cast<std::size_t>(cols));
+    BlurLanes<0>(in, out, rows, cols, cols, w, sums.data());
+}
 
 }  // namespace
 
 void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int32_t* lentScratch)
 {
     if (!ready || rows <= 0 || cols <= 0) return;
-    // A negative or non-finite radius blurs nothing; a huge one is cut to the plane anyway.
-    double r = radius > 0.0f ? static_cast<double>(radius) : 0.0;
-    r = std::min(r, 1.0e6);
-    const double rv = interlaced ? 0.5 * r : r;
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
     // Every element is written by the row pass before the column pass reads it: no clearing.
     scratch = lentScratch != nullptr ? lentScratch : static_cast<int32_t*>(FxAllocate(AllocationBytes(count)));
@@ -485,30 +498,63 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int
                 FxDeleteArrayAndClear(plane.scratch);
         }
     } release{*this, lentScratch != nullptr};
-    const int n = static_cast<int>(r);
-    const int m = static_cast<int>(rv);
-    const BlurWindow rowWindow = MakeWindow(n + 1, static_cast<int>((r - n) * 256.0), cols);
-    const BlurWindow w = MakeWindow(m + 1, static_cast<int>((rv - m) * 256.0), rows);
-    // The blurred rows stay within the values' range, so one bound serves both passes.
-    const int64_t maxAbs = reference ? 0 : PlaneMaxAbs(*this, pool);
-    if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs) && pool != nullptr) {
-        PlaneBlurBands bands(*this, rowWindow, w);
-        RunBands(pool, rows, 16, bands);
-        bands.columns = true;
-        RunBands(pool, cols, 128, bands);
-    } else if (!reference && Fits32(rowWindow, cols, maxAbs) && Fits32(w, rows, maxAbs)) {
-        std::vector<int32_t> prefix(static_cast<std::size_t>(cols) + 1);
+    const BlurPlan plan = PlanBlur(radius, interlaced != 0, rows, cols);
+    if (reference) {
+        int64_t sum = 0;
         for (int y = 0; y < rows; ++y)
-            BlurLineFromPrefix32(Row(y), scratch + (Row(y) - values), cols, rowWindow, prefix.data());
-        for (int k0 = 0; k0 < cols; k0 += kStrip)
-            BlurStrip32(scratch + k0, values + k0, rows, cols, std::min(kStrip, cols - k0), w);
-    } else {
-        BlurRows(n + 1, static_cast<int>((r - n) * 256.0));
+            BlurLanes<1>(Row(y), scratch + (Row(y) - values), cols, 1, 1, plan.row, &sum);
         // All columns at once, walking down the rows: the same arithmetic as BlurColumn per column
         // (IntPlane.ColumnPassEqualsPerColumnPass).
         std::vector<int64_t> sums(static_cast<std::size_t>(cols));
-        BlurLanes<0>(scratch, values, rows, cols, cols, w, sums.data());
+        BlurLanes<0>(scratch, values, rows, cols, cols, plan.column, sums.data());
+        return;
     }
+    // The blurred rows stay within the values' range, so one bound serves both passes.
+    const int64_t maxAbs = PlaneMaxAbs(*this, pool);
+    std::vector<int32_t> prefixes[kMaxBandSlots];
+    RunBandsOf(pool, rows, 16, [&](int32_t slot, int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y)
+            BlurRowPass(Row(y), scratch + (Row(y) - values), cols, plan.row, maxAbs, prefixes[slot]);
+    });
+    BlurColumnPass(scratch, values, rows, cols, plan.column, maxAbs, pool);
+}
+
+IntPlane::ThresholdThenBlur::ThresholdThenBlur(IntPlane& planeIn, int scaleIn, int thresholdIn, ThresholdKind kindIn,
+                                               float radius, int32_t* rowsOutIn)
+    : plane(planeIn), scale(scaleIn), threshold(thresholdIn), kind(kindIn), blurs(radius > 0.0f), rowsOut(rowsOutIn)
+{
+    if (!plane.ready || plane.rows <= 0 || plane.cols <= 0) return;
+    const BlurPlan plan = PlanBlur(radius, plane.interlaced != 0, plane.rows, plane.cols);
+    rowWindow = plan.row;
+    columnWindow = plan.column;
+    if (blurs && rowsOut == nullptr) {
+        const std::size_t count = static_cast<std::size_t>(plane.rows) * static_cast<std::size_t>(plane.cols);
+        rowsOut = ownRows = static_cast<int32_t*>(FxAllocate(AllocationBytes(count)));
+    }
+}
+
+IntPlane::ThresholdThenBlur::~ThresholdThenBlur() { FxFree(ownRows); }
+
+void IntPlane::ThresholdThenBlur::Row(int32_t slot, int y, int32_t* line)
+{
+    if (!plane.ready || y < 0 || y >= plane.rows || plane.cols <= 0) return;
+    const std::size_t n = static_cast<std::size_t>(plane.cols);
+    ThresholdRange(line, n, scale, threshold, kind);
+    int32_t* row = plane.Row(y);
+    if (!blurs) {
+        if (line != row) std::copy(line, line + n, row);
+        return;
+    }
+    const int64_t m = MaxAbs(line, n);
+    slotMax[slot] = std::max(slotMax[slot], m);
+    BlurRowPass(line, rowsOut + (row - plane.values), plane.cols, rowWindow, m, prefixes[slot]);
+}
+
+void IntPlane::ThresholdThenBlur::Columns(WorkerPool* pool)
+{
+    if (!blurs || !plane.ready || plane.rows <= 0 || plane.cols <= 0) return;
+    const int64_t maxAbs = *std::max_element(std::begin(slotMax), std::end(slotMax));
+    BlurColumnPass(rowsOut, plane.values, plane.rows, plane.cols, columnWindow, maxAbs, pool);
 }
 
 void IntPlane::Clear(WorkerPool* pool)

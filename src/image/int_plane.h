@@ -2,8 +2,10 @@
 // A plane of signed 32-bit integers, one value per pixel of an image: the light's edge map and the
 // masks' weight buffers. Row y starts at values + y * cols.
 #include <cstdint>
+#include <vector>
 
 #include "memory_exception.h"
+#include "workers/band_runner.h"
 
 class TQXWorld;
 class WorkerPool;
@@ -17,7 +19,7 @@ class IntPlane : public CObject
   public:
     // Values start at 0 so that a plane some operation left unwritten reads as "no edge". withSpare:
     // the same block also holds `spare`, rows x cols more values for the owner's frame-sized
-    // scratch, and nothing is cleared: the owner calls Clear (in bands on its pool) before use. One
+    // scratch, and nothing is cleared: the owner writes every value before use (or calls Clear). One
     // block then serves where several would each cost their first touch of every page.
     IntPlane(int rows, int cols, bool interlaced, bool allRowsOpen, bool withSpare = false);
     ~IntPlane();
@@ -51,6 +53,51 @@ class IntPlane : public CObject
 
     int32_t* Row(int y) { return values + static_cast<int64_t>(y) * cols; }
     const int32_t* Row(int y) const { return values + static_cast<int64_t>(y) * cols; }
+
+    // The window of one blur line (the .cpp says how it weighs).
+    struct BlurWindow
+    {
+        int32_t taps = 0;
+        int32_t a = 0;
+        int32_t g = 256;
+        int64_t reciprocal = 0;  // only meaningful when the interior is not empty
+    };
+
+    // ApplyThreshold and then BoxBlur a row at a time, for an owner that makes the rows in bands and
+    // finishes each while it is still in cache (the light's edge map): Row once for every row of
+    // the plane, then Columns. The same values as the two passes over the whole plane.
+    class ThresholdThenBlur
+    {
+      public:
+        // With radius > 0 the thresholded rows are blurred into rowsOut (rows x cols values apart
+        // from the plane's; a block of its own when null); without a blur they go to the plane.
+        ThresholdThenBlur(IntPlane& plane, int scale, int threshold, ThresholdKind kind, float radius,
+                          int32_t* rowsOut);
+        ~ThresholdThenBlur();
+        ThresholdThenBlur(const ThresholdThenBlur&) = delete;
+        ThresholdThenBlur& operator=(const ThresholdThenBlur&) = delete;
+
+        bool Blurs() const { return blurs; }
+        // Row y from line, cols values that it thresholds in place (the plane's row y or any other
+        // buffer), on band slot `slot`.
+        void Row(int32_t slot, int y, int32_t* line);
+        // The column pass of the blurred rows into the values, once every row is in (nothing
+        // without a blur). With a pool the column strips run in bands.
+        void Columns(WorkerPool* pool);
+
+      private:
+        IntPlane& plane;
+        int scale;
+        int threshold;
+        ThresholdKind kind;
+        bool blurs;
+        BlurWindow rowWindow;
+        BlurWindow columnWindow;
+        int32_t* rowsOut;
+        int32_t* ownRows = nullptr;
+        int64_t slotMax[kMaxBandSlots] = {};  // the largest thresholded value each slot saw
+        std::vector<int32_t> prefixes[kMaxBandSlots];
+    };
 
   private:
     void BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int32_t* lentScratch = nullptr);

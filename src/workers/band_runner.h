@@ -30,3 +30,16 @@ int32_t BandSlots(const WorkerPool* pool);
 // exception raised in a band (on any thread) stops the claiming and is raised again here once
 // every posted job has answered. At most slotLimit slots are used (slots 0 .. slotLimit - 1).
 void RunBands(WorkerPool* pool, int32_t count, int32_t grain, BandWork& work, int32_t slotLimit = 64);
+
+// RunBands with a callable f(slot, first, end) as the work.
+template <class F>
+void RunBandsOf(WorkerPool* pool, int32_t count, int32_t grain, F&& f, int32_t slotLimit = 64)
+{
+    struct Work final : BandWork
+    {
+        explicit Work(F& fIn) : f(fIn) {}
+        void RunItems(int32_t slot, int32_t first, int32_t end) override { f(slot, first, end); }
+        F& f;
+    } work(f);
+    RunBands(pool, count, grain, work, slotLimit);
+}

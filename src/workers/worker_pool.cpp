@@ -2,8 +2,38 @@
 #include "workers/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
-Mailbox::Mailbox() : wakeUp_(false, false), listMutex_(false), readerMutex_(false) {}
+namespace {
+
+// A pause between two looks at the list, kind to the other thread of the core.
+inline void CpuRelax()
+{
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+void Mailbox::ListLock::Lock()
+{
+    for (uint32_t i = 1; held_.exchange(true, std::memory_order_acquire); ++i) {
+        while (held_.load(std::memory_order_relaxed)) {
+            CpuRelax();
+            if (++i % 64 == 0)
+                std::this_thread::yield();  // the holder may have been preempted
+        }
+    }
+}
+
+bool Mailbox::ListLock::TryLock()
+{
+    return !held_.load(std::memory_order_relaxed) && !held_.exchange(true, std::memory_order_acquire);
+}
+
+Mailbox::Mailbox() : wakeUp_(false, false), readerMutex_(false), polls_(GetProcessorCount() > 1) {}
 
 Mailbox::~Mailbox()
 {
@@ -35,8 +65,39 @@ void Mailbox::PostNode(Node* node)
     listMutex_.Lock();
     node->next = head_;
     head_ = node;
-    wakeUp_.SetEvent();  // still under the list mutex
+    held_.fetch_add(1, std::memory_order_relaxed);
+    if (waiting_ > 0)
+        wakeUp_.SetEvent();  // still under the list mutex; pollers need no signal
     listMutex_.Unlock();
+}
+
+Mailbox::Node* Mailbox::PopLocked()
+{
+    Node* node = head_;
+    if (node) {
+        head_ = node->next;
+        node->next = nullptr;
+        held_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return node;
+}
+
+Mailbox::Node* Mailbox::PollNode()
+{
+    if (!polls_)
+        return nullptr;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kPollMicroseconds);
+    for (int32_t i = 1;; ++i) {
+        if (held_.load(std::memory_order_relaxed) > 0 && listMutex_.TryLock()) {
+            Node* node = PopLocked();
+            listMutex_.Unlock();
+            if (node)
+                return node;
+        }
+        CpuRelax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return nullptr;
+    }
 }
 
 int16_t Mailbox::Get(int32_t* code, void** data)
@@ -52,14 +113,20 @@ int16_t Mailbox::Get(int32_t* code, void** data)
 
 Mailbox::Node* Mailbox::TakeNode()
 {
+    if (Node* node = PollNode())
+        return node;
     readerMutex_.Lock();
-    wakeUp_.Lock();  // the automatic reset consumes the signal
     listMutex_.Lock();
-    Node* node = head_;
-    head_ = node->next;
-    node->next = nullptr;
-    if (head_)
-        wakeUp_.SetEvent();  // renewed while nodes remain, so the next reader finds one
+    Node* node = PopLocked();
+    while (!node) {
+        // Said under the list mutex, so a post from now on sets the event for this reader.
+        ++waiting_;
+        listMutex_.Unlock();
+        wakeUp_.Lock();  // the automatic reset consumes the signal
+        listMutex_.Lock();
+        --waiting_;
+        node = PopLocked();  // null when a polling reader took the node first: wait again
+    }
     listMutex_.Unlock();
     readerMutex_.Unlock();
     return node;

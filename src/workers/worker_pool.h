@@ -7,6 +7,7 @@
 // first; replies carry no identity, so an owner that posted n jobs knows all n have finished once
 // WaitReplies(n) returns. Posting and waiting happen on one thread. The pool neither owns nor
 // frees jobs.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -28,7 +29,10 @@ public:
 };
 
 // A list of (code, data) messages, pushed and taken at its head (last in, first out). Any number
-// of threads may post; readers are admitted one at a time to the wait.
+// of threads may post; readers are admitted one at a time to the wait. On a machine with several
+// processors a reader first polls the list for up to kPollTime before it waits: the passes of one
+// frame follow each other within a millisecond or so, and waking a sleeping thread takes tens of
+// microseconds, one reader after the other.
 class Mailbox : public CObject {
 public:
     // One message. A node made beforehand can be posted when no memory is left.
@@ -58,11 +62,34 @@ public:
     // Messages held now (for tests).
     int Count();
 
+    static constexpr int32_t kPollMicroseconds = 2000;
+
 private:
+    // The newest node when one comes within the poll time; null without polling.
+    Node* PollNode();
+    // The newest node, under the list mutex; null when the list is empty.
+    Node* PopLocked();
+
+    // The list's own lock, held for a few pointer moves only: a waiter spins (yielding now and
+    // then) instead of going to sleep, which would cost a wake-up per contended post.
+    class ListLock
+    {
+      public:
+        void Lock();
+        bool TryLock();
+        void Unlock() { held_.store(false, std::memory_order_release); }
+
+      private:
+        std::atomic<bool> held_{false};
+    };
+
     CEvent wakeUp_;
-    CMutex listMutex_;
+    ListLock listMutex_;
     CMutex readerMutex_;
     Node* head_ = nullptr;
+    std::atomic<int32_t> held_{0};  // nodes in the list, for the polling readers
+    int32_t waiting_ = 0;           // readers waiting for the event (at most one), under listMutex_
+    bool polls_ = false;
 };
 
 class WorkerPool;

@@ -674,6 +674,13 @@ void ExpectTablesGiveThePlainRows(BandFixture& f, const LightParams& p, const Li
     BandLight plain = f.Make(p, b, gel, SampleMode::Bilinear);
     plain.profileTablesOn = 0;
     ASSERT_TRUE(fast.ready);
+    if (fast.edgeMap != nullptr) {
+        // The same edges in both, as a render builds them before the rows (values of a thresholded map).
+        std::mt19937 rng(5);
+        const int64_t count = int64_t{fast.edgeMap->rows} * fast.edgeMap->cols;
+        for (int64_t i = 0; i < count; ++i)
+            fast.edgeMap->values[i] = plain.edgeMap->values[i] = static_cast<int32_t>(rng() % 4096);
+    }
     const int w = f.in.world.width;
     std::vector<int32_t> a(w), e(w);
     for (int y = 0; y < f.in.world.height; ++y) {

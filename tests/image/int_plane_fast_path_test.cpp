@@ -1,11 +1,16 @@
 // IntPlane::BoxBlur's 32-bit passes against the 64-bit running sums, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
 #include "image/int_plane.h"
 #include "support/loop_paths.h"
+#include "threads.h"
+#include "workers/worker_pool.h"
 
 namespace {
 
@@ -109,6 +114,93 @@ TEST(IntPlaneFastPath, ApplyThresholdEqualsTheSixtyFourBitRule)
                             << range << " " << scale << " " << threshold << " " << kind;
                     });
                 }
+}
+
+}  // namespace
+
+namespace {
+
+// A pool of four workers for the tests below (the machine's processor count aside).
+struct FourWorkers
+{
+    FourWorkers() { SetProcessorCountForTesting(4); }
+    ~FourWorkers() { SetProcessorCountForTesting(0); }
+    WorkerPool& Pool()
+    {
+        if (!pool) pool = std::make_unique<WorkerPool>();
+        return *pool;
+    }
+    std::unique_ptr<WorkerPool> pool;
+};
+
+TEST(IntPlaneFastPath, BandsOfRowsOnAPoolEqualTheReference)
+{
+    // Column passes split into bands of output rows that start in the cut head, the interior and
+    // the cut tail, windows taller than a band, and rows wider than one strip of lanes.
+    FourWorkers workers;
+    std::mt19937 rng(31);
+    const int sizes[][2] = {{300, 37}, {129, 5}, {65, 2100}, {1000, 3}};
+    for (const auto& size : sizes) {
+        const int rows = size[0], cols = size[1];
+        std::vector<int32_t> v(static_cast<std::size_t>(rows) * cols);
+        for (auto& x : v) x = static_cast<int32_t>(rng() % 4096);
+        for (bool interlaced : {false, true})
+            for (float radius : {1.0f, 3.0f, 2.5f, 70.0f, 150.25f}) {
+                SCOPED_TRACE(testing::Message() << rows << "x" << cols << " i " << interlaced << " r " << radius);
+                const auto reference = Blurred(rows, cols, interlaced, v, radius, true);
+                ForEachLoopPath([&] {
+                    IntPlane p(rows, cols, interlaced, true);
+                    std::copy(v.begin(), v.end(), p.values);
+                    p.BoxBlur(radius, &workers.Pool());
+                    ASSERT_EQ(std::vector<int32_t>(p.values, p.values + v.size()), reference);
+                });
+            }
+    }
+}
+
+TEST(IntPlaneFastPath, ThresholdThenBlurRowByRowEqualsThePlaneWidePasses)
+{
+    // Rows handed in any order, from buffers of their own or from the plane, on several slots; some
+    // rows' values need the 64-bit row pass while others do not.
+    FourWorkers workers;
+    std::mt19937 rng(8);
+    const int rows = 150, cols = 41;
+    const std::size_t count = static_cast<std::size_t>(rows) * cols;
+    for (int32_t range : {60000, 200000000}) {
+        std::vector<int32_t> v(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int32_t r = i / cols % 7 == 3 ? range : 60000;
+            v[i] = static_cast<int32_t>(rng() % (2 * static_cast<uint32_t>(r))) - r;
+        }
+        for (float radius : {0.0f, -1.0f, 0.75f, 3.0f, 90.0f})
+            for (bool interlaced : {false, true}) {
+                SCOPED_TRACE(testing::Message() << range << " r " << radius << " i " << interlaced);
+                IntPlane expected(rows, cols, interlaced, true);
+                std::copy(v.begin(), v.end(), expected.values);
+                expected.ApplyThresholdReference(64, 640, ThresholdKind::Negative);
+                if (radius > 0.0f) expected.BoxBlurReference(radius);
+                ForEachLoopPath([&] {
+                    IntPlane plane(rows, cols, interlaced, true, true);
+                    std::fill(plane.values, plane.values + count, -5);  // whatever was there before
+                    IntPlane::ThresholdThenBlur finish(plane, 64, 640, ThresholdKind::Negative, radius,
+                                                       radius > 0.0f ? plane.spare : nullptr);
+                    ASSERT_EQ(finish.Blurs(), radius > 0.0f);
+                    std::vector<int> order(rows);
+                    std::iota(order.begin(), order.end(), 0);
+                    std::shuffle(order.begin(), order.end(), rng);
+                    std::vector<int32_t> line(cols);
+                    for (int y : order) {
+                        const int32_t* from = v.data() + static_cast<std::size_t>(y) * cols;
+                        int32_t* into = finish.Blurs() && y % 2 == 0 ? line.data() : plane.Row(y);
+                        std::copy(from, from + cols, into);
+                        finish.Row(y % 4, y, into);
+                    }
+                    finish.Columns(&workers.Pool());
+                    ASSERT_EQ(std::vector<int32_t>(plane.values, plane.values + count),
+                              std::vector<int32_t>(expected.values, expected.values + count));
+                });
+            }
+    }
 }
 
 }  // namespace

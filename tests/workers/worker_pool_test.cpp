@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -367,6 +368,50 @@ TEST(MailboxQueue, ANodeMadeBeforehandIsPostedAndTakenWithoutMemory)
     EXPECT_EQ(taken->data, &data);
     EXPECT_EQ(box.Count(), 1);
     delete taken;
+}
+
+TEST(MailboxQueue, ReadersWaitPastThePollTimeAndEachTakesOneMessage)
+{
+    // Two readers past their poll time wait (one on the event, one for its turn); each post then
+    // wakes exactly one of them, with or without polling.
+    for (int processors : {1, 4}) {
+        SetProcessorCountForTesting(processors);
+        Mailbox box;
+        SetProcessorCountForTesting(0);
+        std::atomic<int> taken{0};
+        std::atomic<long> codes{0};
+        struct Args {
+            Mailbox* box;
+            std::atomic<int>* taken;
+            std::atomic<long>* codes;
+        } args{&box, &taken, &codes};
+        std::vector<std::unique_ptr<CWinThread>> readers;
+        for (int i = 0; i < 2; ++i)
+            readers.push_back(CWinThread::Begin(
+                [](void* p) -> uint32_t {
+                    auto* a = static_cast<Args*>(p);
+                    int32_t code = 0;
+                    a->box->Get(&code, nullptr);
+                    *a->codes += code;
+                    ++*a->taken;
+                    return 0;
+                },
+                &args));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + Mailbox::kPollMicroseconds / 1000));
+        EXPECT_EQ(taken.load(), 0) << processors;
+        box.Post(3, nullptr);
+        for (int wait = 0; wait < 2000 && taken.load() < 1; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(taken.load(), 1) << processors;
+        box.Post(4, nullptr);
+        for (auto& r : readers) {
+            ASSERT_TRUE(r);
+            r->Join();
+        }
+        EXPECT_EQ(codes.load(), 7) << processors;
+        EXPECT_EQ(box.Count(), 0);
+    }
 }
 
 TEST(MailboxQueue, ManyPostersAndReadersLoseNothing)
