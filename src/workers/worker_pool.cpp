@@ -37,13 +37,13 @@ Mailbox::Mailbox() : wakeUp_(false, false), readerMutex_(false), polls_(GetProce
 
 Mailbox::~Mailbox()
 {
-    listMutex_.Lock();
+    listLock_.Lock();
     while (head_) {
         Node* next = head_->next;
         delete head_;
         head_ = next;
     }
-    listMutex_.Unlock();
+    listLock_.Unlock();
 }
 
 int16_t Mailbox::Post(int32_t code, void* data)
@@ -62,13 +62,13 @@ int16_t Mailbox::Post(int32_t code, void* data)
 
 void Mailbox::PostNode(Node* node)
 {
-    listMutex_.Lock();
+    listLock_.Lock();
     node->next = head_;
     head_ = node;
     held_.fetch_add(1, std::memory_order_relaxed);
     if (waiting_ > 0)
-        wakeUp_.SetEvent();  // still under the list mutex; pollers need no signal
-    listMutex_.Unlock();
+        wakeUp_.SetEvent();  // still under the list lock; pollers need no signal
+    listLock_.Unlock();
 }
 
 Mailbox::Node* Mailbox::PopLocked()
@@ -88,9 +88,9 @@ Mailbox::Node* Mailbox::PollNode()
         return nullptr;
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kPollMicroseconds);
     for (int32_t i = 1;; ++i) {
-        if (held_.load(std::memory_order_relaxed) > 0 && listMutex_.TryLock()) {
+        if (held_.load(std::memory_order_relaxed) > 0 && listLock_.TryLock()) {
             Node* node = PopLocked();
-            listMutex_.Unlock();
+            listLock_.Unlock();
             if (node)
                 return node;
         }
@@ -116,29 +116,29 @@ Mailbox::Node* Mailbox::TakeNode()
     if (Node* node = PollNode())
         return node;
     readerMutex_.Lock();
-    listMutex_.Lock();
+    listLock_.Lock();
     Node* node = PopLocked();
     while (!node) {
-        // Said under the list mutex, so a post from now on sets the event for this reader.
+        // Said under the list lock, so a post from now on sets the event for this reader.
         ++waiting_;
-        listMutex_.Unlock();
+        listLock_.Unlock();
         wakeUp_.Lock();  // the automatic reset consumes the signal
-        listMutex_.Lock();
+        listLock_.Lock();
         --waiting_;
         node = PopLocked();  // null when a polling reader took the node first: wait again
     }
-    listMutex_.Unlock();
+    listLock_.Unlock();
     readerMutex_.Unlock();
     return node;
 }
 
 int Mailbox::Count()
 {
-    listMutex_.Lock();
+    listLock_.Lock();
     int n = 0;
     for (Node* node = head_; node; node = node->next)
         ++n;
-    listMutex_.Unlock();
+    listLock_.Unlock();
     return n;
 }
 

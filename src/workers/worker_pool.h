@@ -30,7 +30,7 @@ public:
 
 // A list of (code, data) messages, pushed and taken at its head (last in, first out). Any number
 // of threads may post; readers are admitted one at a time to the wait. On a machine with several
-// processors a reader first polls the list for up to kPollTime before it waits: the passes of one
+// processors a reader first polls the list for up to kPollMicroseconds before it waits: the passes of one
 // frame follow each other within a millisecond or so, and waking a sleeping thread takes tens of
 // microseconds, one reader after the other.
 class Mailbox : public CObject {
@@ -67,7 +67,7 @@ public:
 private:
     // The newest node when one comes within the poll time; null without polling.
     Node* PollNode();
-    // The newest node, under the list mutex; null when the list is empty.
+    // The newest node, under the list lock; null when the list is empty.
     Node* PopLocked();
 
     // The list's own lock, held for a few pointer moves only: a waiter spins (yielding now and
@@ -84,11 +84,11 @@ private:
     };
 
     CEvent wakeUp_;
-    ListLock listMutex_;
+    ListLock listLock_;
     CMutex readerMutex_;
     Node* head_ = nullptr;
     std::atomic<int32_t> held_{0};  // nodes in the list, for the polling readers
-    int32_t waiting_ = 0;           // readers waiting for the event (at most one), under listMutex_
+    int32_t waiting_ = 0;           // readers waiting for the event (at most one), under listLock_
     bool polls_ = false;
 };
 
