@@ -382,6 +382,58 @@ void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional,
 
 }  // namespace
 
+namespace {
+
+// The line plan of a radius in 1/256 pixel as the masked blur takes it: whole when the low byte is
+// 0, else taps (radius >> 8) + 1 with that fraction.
+LinePlan PlanOf256(int length, int radius256, bool columnPass)
+{
+    return (radius256 & 255) == 0 ? WholePlan(length, radius256 >> 8, columnPass)
+                                  : FractionalPlan(length, (radius256 >> 8) + 1, radius256 & 255, columnPass);
+}
+
+}  // namespace
+
+bool BoxBlurRowsThenColumns(const TQXWorld* source, TQXWorld* destination, int radiusH, int radiusV,
+                            WorkerPool* pool)
+{
+    if (source == nullptr || destination == nullptr || source->width != destination->width ||
+        source->height != destination->height)
+        return false;
+    PassArea area(source, destination);
+    if (!area.ok()) return false;
+    const int w = area.width(), h = area.height();
+    const LinePlan rowPlan = PlanOf256(w, radiusH, false);
+    const LinePlan columnPlan = PlanOf256(h, radiusV, true);
+    // Outputs [first, end) of the column pass read rows first - t - 1 .. end + t - 1.
+    const int reach = columnPlan.full + 1;
+    struct Slot
+    {
+        std::vector<uint8_t> rows;        // the row pass of the rows the band reads
+        std::vector<uint8_t*> pointers;   // image row -> its blurred row (only those the band reads)
+        std::vector<int32_t> prefix;
+        std::vector<int32_t> sums;
+    };
+    Slot slots[kMaxBandSlots];
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    // Bands of 64 rows keep a band's blurred rows in the processor's cache.
+    RunBandsOf(pool, h, 64, [&](int32_t slot, int32_t first, int32_t end) {
+        Slot& s = slots[slot];
+        const int lo = std::max(0, first - reach), hi = std::min(h, end + reach);
+        s.rows.resize(static_cast<std::size_t>(hi - lo) * rowBytes);
+        s.pointers.resize(static_cast<std::size_t>(h));
+        s.prefix.resize((static_cast<std::size_t>(w) + 1) * 4);
+        s.sums.resize(rowBytes);
+        for (int y = lo; y < hi; ++y) {
+            s.pointers[static_cast<std::size_t>(y)] = s.rows.data() + static_cast<std::size_t>(y - lo) * rowBytes;
+            BlurRowFromPrefix<4>(rowPlan, area.in()[y], s.pointers[static_cast<std::size_t>(y)], s.prefix.data());
+        }
+        BlurLanes<1, 0>(columnPlan, ColumnElements{s.pointers.data(), 0}, ColumnElements{area.out(), 0}, w * 4,
+                        s.sums.data(), first, end);
+    });
+    return true;
+}
+
 void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius, WorkerPool* pool)
 {
     RowsPass<4>(destination, source, false, radius, 0, pool);

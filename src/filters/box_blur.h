@@ -98,6 +98,14 @@ void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int
 void BoxBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
                              int column);
 
+// The row pass and then the column pass of all four channels, radii in 1/256 pixel (whole when the
+// low byte is 0, else taps (r >> 8) + 1 and fraction r & 255), as the two passes through a
+// temporary image give them; but each band of output rows blurs the rows its columns read into a
+// buffer of its own, so no temporary image is written or read again. With a pool the bands run on
+// it. Only for a source and destination of the same size: false (nothing written) otherwise.
+bool BoxBlurRowsThenColumns(const TQXWorld* source, TQXWorld* destination, int radiusH, int radiusV,
+                            WorkerPool* pool = nullptr);
+
 // Alpha only: red, green and blue of the destination are not written.
 void AlphaBlurRows(TQXWorld* destination, const TQXWorld* source, int radius);
 void AlphaBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column);

@@ -42,14 +42,17 @@ void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
         return;
     }
     WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
-    if ((radiusH & 255) == 0)
-        BoxBlurRows(&temporary, source, radiusH >> 8, pool);
-    else
-        BoxBlurRowsFractional(&temporary, source, (radiusH >> 8) + 1, radiusH & 255, pool);
-    if ((radiusV & 255) == 0)
-        BoxBlurColumns(&temporary, destination, radiusV >> 8, pool);
-    else
-        BoxBlurColumnsFractional(&temporary, destination, (radiusV >> 8) + 1, radiusV & 255, pool);
+    // Images of one size blur in one go; the temporary serves images of different sizes.
+    if (!BoxBlurRowsThenColumns(source, destination, radiusH, radiusV, pool)) {
+        if ((radiusH & 255) == 0)
+            BoxBlurRows(&temporary, source, radiusH >> 8, pool);
+        else
+            BoxBlurRowsFractional(&temporary, source, (radiusH >> 8) + 1, radiusH & 255, pool);
+        if ((radiusV & 255) == 0)
+            BoxBlurColumns(&temporary, destination, radiusV >> 8, pool);
+        else
+            BoxBlurColumnsFractional(&temporary, destination, (radiusV >> 8) + 1, radiusV & 255, pool);
+    }
 
     if (mask.softWeights || mix > 0.0f)
         processor.RunMaskedRows(host);

@@ -126,4 +126,44 @@ TEST(BoxBlurFastPath, AlphaBlurOfAWorldEqualsTheReferencePasses)
     }
 }
 
+TEST(BoxBlurFastPath, RowsThenColumnsInOneGoEqualTheTwoReferencePasses)
+{
+    // Bands of output rows whose windows reach past the band and the image, other radii across
+    // and down, whole and fractional, with and without a pool; images of two sizes are refused.
+    SetProcessorCountForTesting(4);
+    WorkerPool pool;
+    SetProcessorCountForTesting(0);
+    std::mt19937 rng(13);
+    for (const auto& size : kSizes) {
+        const int w = size[0], h = size[1];
+        const int far = 256 * (std::max(w, h) + 3);
+        const int radii[][2] = {{0, 0}, {256, 256}, {256, 640}, {384, 100}, {1024, 0}, {far, far + 77}, {77, 20000}};
+        for (const auto& r : radii) {
+            Image src(w, h, (w + h) % 2 == 0), ref(w, h, false), rows(w, h, false);
+            Randomise(src.pixels, rng, false);
+            AllowAvx2(false);
+            const int nH = r[0] >> 8, nV = r[1] >> 8;
+            BoxBlurRowsReference(&rows.world, &src.world, r[0] % 256 != 0, r[0] % 256 ? nH + 1 : nH, r[0] % 256,
+                                 false);
+            BoxBlurColumnsReference(&rows.world, &ref.world, r[1] % 256 != 0, r[1] % 256 ? nV + 1 : nV, r[1] % 256,
+                                    false);
+            AllowAvx2(true);
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " r " << r[0] << " " << r[1]);
+            ForEachLoopPath([&] {
+                for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
+                    Image out(w, h, false);
+                    Randomise(out.pixels, rng, false);
+                    ASSERT_TRUE(BoxBlurRowsThenColumns(&src.world, &out.world, r[0], r[1], p));
+                    ASSERT_EQ(out.pixels, ref.pixels) << (p ? "on the pool" : "one thread");
+                }
+            });
+        }
+    }
+    Image a(5, 4, false), b(5, 5, false);
+    const std::vector<ArgbPixel> before = b.pixels;
+    EXPECT_FALSE(BoxBlurRowsThenColumns(&a.world, &b.world, 256, 256));
+    EXPECT_FALSE(BoxBlurRowsThenColumns(&a.world, &a.world, 256, 256));
+    EXPECT_EQ(b.pixels, before);
+}
+
 }  // namespace
