@@ -297,8 +297,8 @@ void BandLight::BuildEdgeMap()
     // One block serves the whole map (fresh blocks cost the first touch of every page, and freeing
     // several returns them to the system). With a post-blur the blurred input lives in the values
     // and the blurred rows in the spare part, until the column pass writes the values; without one
-    // the blurred input lives in the spare part and the lines are made in the values. The
-    // pre-blur's row pass takes whichever half the blurred input does not.
+    // the blurred input lives in the spare part and the lines are made in the values. The pre-blur
+    // is lent the other half as its temporary image (it writes one only for images of two sizes).
     const bool postBlur = edgePostBlur > 0.0f;
     int32_t* blurredHalf = postBlur ? edgeMap->values : edgeMap->spare;
     int32_t* otherHalf = postBlur ? edgeMap->spare : edgeMap->values;
