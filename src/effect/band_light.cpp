@@ -35,6 +35,12 @@ inline int64_t GelOffset(int64_t across, int32_t gelScale)
     return TruncToInt32(static_cast<long double>(across) / 65536.0L * gelScale);
 }
 
+// k = trunc(num x 65536.0 / den) of a soft edge too wide for the fixed divisor.
+int32_t WideProfileK(int32_t num, int32_t den)
+{
+    return TruncToInt32(num * 65536.0L / den);
+}
+
 }  // namespace
 
 BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld* outputWorld, LightParams params,
@@ -481,6 +487,23 @@ void BandLight::AddEdgeAlpha(int32_t y)
 // ---------------------------------------------------------------------------------------------
 // Intensity rows
 
+// Inline: the profile table calls it once per distance of the soft edge.
+inline int32_t BandLight::ShapeFactor(int32_t c) const
+{
+    // 0 < num < den: the shifted numerators stay below 2^30, and a rounded-up divisor keeps k below
+    // 65536 (index 1023 at most).
+    //   den < 2^14:          k = (num << 16) / den
+    //   2^14 <= den < 2^16:  k = (num << 14) / ((den + 3) >> 2)
+    //   2^16 <= den < 2^18:  k = (num << 12) / ((den + 15) >> 4)
+    //   wider:               k = trunc(num x 65536.0 / den)
+    // The first three divide by a divisor fixed for the frame (profileDivide, exact).
+    const int32_t num = outerHalfWidth256 - c;
+    const int32_t den = softWidth256;
+    const int32_t k = den < 0x40000 ? static_cast<int32_t>(profileDivide(static_cast<uint32_t>(num) << profileShift))
+                                    : WideProfileK(num, den);
+    return InterpolateEntries(shapeTable, 4 * k);
+}
+
 void BandLight::BuildProfileTables()
 {
     // A table pays off when the frame has more pixels than the soft edge has distances.
@@ -506,25 +529,6 @@ void BandLight::BuildProfileTables()
                        table[j] = plain ? SaturateToInt32((base * s) >> 16) : s;
                    }
                });
-}
-
-int32_t BandLight::ShapeFactor(int32_t c) const
-{
-    // 0 < num < den: the shifted numerators stay below 2^30, and a rounded-up divisor keeps k below
-    // 65536 (index 1023 at most).
-    //   den < 2^14:          k = (num << 16) / den
-    //   2^14 <= den < 2^16:  k = (num << 14) / ((den + 3) >> 2)
-    //   2^16 <= den < 2^18:  k = (num << 12) / ((den + 15) >> 4)
-    //   wider:               k = trunc(num x 65536.0 / den)
-    // The first three divide by a divisor fixed for the frame (profileDivide, exact).
-    const int32_t num = outerHalfWidth256 - c;
-    const int32_t den = softWidth256;
-    int32_t k;
-    if (den < 0x40000)
-        k = static_cast<int32_t>(profileDivide(static_cast<uint32_t>(num) << profileShift));
-    else
-        k = TruncToInt32(num * 65536.0L / den);
-    return InterpolateEntries(shapeTable, 4 * k);
 }
 
 void BandLight::ComputeIntensityRow(int32_t y, int32_t* intensities)
