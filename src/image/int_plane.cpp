@@ -446,11 +446,12 @@ BlurPlan PlanBlur(float radius, bool interlaced, int rows, int cols)
             MakeWindow(m + 1, static_cast<int>((rv - m) * 256.0), rows)};
 }
 
-// One line of the row pass, in 32 bits when values within +-maxAbs allow it (the same values).
-void BlurRowPass(const int32_t* line, int32_t* out, int cols, const BlurWindow& w, int64_t maxAbs,
+// One line of the row pass: in 32 bits when in32 (only when Fits32; the same values), else by the
+// 64-bit running sum.
+void BlurRowPass(const int32_t* line, int32_t* out, int cols, const BlurWindow& w, bool in32,
                  std::vector<int32_t>& prefix)
 {
-    if (Fits32(w, cols, maxAbs)) {
+    if (in32) {
         prefix.resize(static_cast<std::size_t>(cols) + 1);
         BlurLineFromPrefix32(line, out, cols, w, prefix.data());
         return;
@@ -459,12 +460,13 @@ void BlurRowPass(const int32_t* line, int32_t* out, int cols, const BlurWindow& 
     BlurLanes<1>(line, out, cols, 1, 1, w, &sum);
 }
 
-// The column pass of rows x cols values within +-maxAbs: 32-bit strips of columns (in bands with a
-// pool) when they allow it, else every column at once in 64 bits.
-void BlurColumnPass(const int32_t* in, int32_t* out, int rows, int cols, const BlurWindow& w, int64_t maxAbs,
+// The column pass of rows x cols values: 32-bit strips of columns in bands of rows (on the pool
+// when given) when in32 (only when Fits32), else every column at once by the 64-bit running sums,
+// the same arithmetic as BlurColumn per column (IntPlane.ColumnPassEqualsPerColumnPass).
+void BlurColumnPass(const int32_t* in, int32_t* out, int rows, int cols, const BlurWindow& w, bool in32,
                     WorkerPool* pool)
 {
-    if (Fits32(w, rows, maxAbs)) {
+    if (in32) {
         // Bands of output rows, every column: each band writes whole rows of its own, and the
         // window sums it starts from cost a few rows.
         RunBandsOf(pool, rows, pool != nullptr ? 64 : rows, [&](int32_t, int32_t first, int32_t end) {
@@ -499,24 +501,17 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int
         }
     } release{*this, lentScratch != nullptr};
     const BlurPlan plan = PlanBlur(radius, interlaced != 0, rows, cols);
-    if (reference) {
-        int64_t sum = 0;
-        for (int y = 0; y < rows; ++y)
-            BlurLanes<1>(Row(y), scratch + (Row(y) - values), cols, 1, 1, plan.row, &sum);
-        // All columns at once, walking down the rows: the same arithmetic as BlurColumn per column
-        // (IntPlane.ColumnPassEqualsPerColumnPass).
-        std::vector<int64_t> sums(static_cast<std::size_t>(cols));
-        BlurLanes<0>(scratch, values, rows, cols, cols, plan.column, sums.data());
-        return;
-    }
-    // The blurred rows stay within the values' range, so one bound serves both passes.
-    const int64_t maxAbs = PlaneMaxAbs(*this, pool);
+    // The blurred rows stay within the values' range, so one bound serves both passes; the
+    // reference takes the 64-bit sums throughout.
+    const int64_t maxAbs = reference ? 0 : PlaneMaxAbs(*this, pool);
+    const bool rows32 = !reference && Fits32(plan.row, cols, maxAbs);
+    const bool columns32 = !reference && Fits32(plan.column, rows, maxAbs);
     std::vector<int32_t> prefixes[kMaxBandSlots];
     RunBandsOf(pool, rows, 16, [&](int32_t slot, int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y)
-            BlurRowPass(Row(y), scratch + (Row(y) - values), cols, plan.row, maxAbs, prefixes[slot]);
+            BlurRowPass(Row(y), scratch + (Row(y) - values), cols, plan.row, rows32, prefixes[slot]);
     });
-    BlurColumnPass(scratch, values, rows, cols, plan.column, maxAbs, pool);
+    BlurColumnPass(scratch, values, rows, cols, plan.column, columns32, pool);
 }
 
 IntPlane::ThresholdThenBlur::ThresholdThenBlur(IntPlane& planeIn, int scaleIn, int thresholdIn, ThresholdKind kindIn,
@@ -547,14 +542,16 @@ void IntPlane::ThresholdThenBlur::Row(int32_t slot, int y, int32_t* line)
     }
     const int64_t m = MaxAbs(line, n);
     slotMax[slot] = std::max(slotMax[slot], m);
-    BlurRowPass(line, rowsOut + (row - plane.values), plane.cols, rowWindow, m, prefixes[slot]);
+    BlurRowPass(line, rowsOut + (row - plane.values), plane.cols, rowWindow, Fits32(rowWindow, plane.cols, m),
+                prefixes[slot]);
 }
 
 void IntPlane::ThresholdThenBlur::Columns(WorkerPool* pool)
 {
     if (!blurs || !plane.ready || plane.rows <= 0 || plane.cols <= 0) return;
     const int64_t maxAbs = *std::max_element(std::begin(slotMax), std::end(slotMax));
-    BlurColumnPass(rowsOut, plane.values, plane.rows, plane.cols, columnWindow, maxAbs, pool);
+    BlurColumnPass(rowsOut, plane.values, plane.rows, plane.cols, columnWindow, Fits32(columnWindow, plane.rows, maxAbs),
+                   pool);
 }
 
 void IntPlane::Clear(WorkerPool* pool)
