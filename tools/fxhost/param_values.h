@@ -30,18 +30,6 @@ std::string DescribeParam(int index, const HostParamDef& def, int32_t layerWidth
 // Text with trailing blanks and tabs removed.
 std::string TrimTrailing(const std::string& text);
 
-// What a parameter means to the user: its units and one line on what it does. Kept in one table
-// that the listing, the JSON and the README's parameter reference are all made from.
-struct ParamDoc {
-    const char* name;
-    const char* units;
-    const char* meaning;
-};
-// The entry of the parameter named name; null for a name the table does not hold.
-const ParamDoc* FindParamDoc(const std::string& name);
-// "UNITS: MEANING" of the parameter ("" when the table has no entry).
-std::string ParamDocLine(const HostParamDef& def);
-
 // 'fxhost params --json' of the host's parameters (entry 0, the layer the effect is applied to, is
 // left out): the count, the layer size and for each parameter its index, name, type, units, meaning,
 // ranges, items, the default in the form --set takes it (points in pixels of a layer of layerWidth
