@@ -277,6 +277,41 @@ TEST(SurfaceLight, NegativeAmbientOrBaseDarkensToBlackAndNoFurther)
     }
 }
 
+// A negative table value: S = (value x 65536 as 32 bits) >> 16, logical, is 65536 + value, and
+// the uncoloured rules read it back as the negative term.
+TEST(SurfaceLight, NegativeSpecularTermDarkensTheUncolouredRules)
+{
+    struct Case
+    {
+        uint8_t diffuseOn;
+        int32_t tableValue;
+        ArgbPixel want;
+        const char* why;
+    };
+    const Case cases[] = {
+        // S = 65486; S << 16 as int32 is -3276800. Red (128 x 256) x 200 = 6553600 - 3276800 >> 16
+        // = 50; green (255 x 256) x 100 = 6528000 - 3276800 = 3251200 >> 16 = 49; blue -3276800 < 0.
+        {1, -50, ArgbPixel(77, 50, 49, 0), "diffuse and specular"},
+        // S = 65386; c + S as 16 bits: red 65586 -> 50; green 65486 -> -50; blue 65436 -> -100.
+        {0, -150, ArgbPixel(77, 50, 0, 0), "specular added"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        LightFixture f;
+        f.table[100] = c.tableValue;
+        f.light.specularOn = 1;
+        f.light.diffuseOn = c.diffuseOn;
+        f.light.diffuseScale = 256;
+        f.light.lightColour = ArgbPixel(0, 128, 255, 0);
+        f.light.lightPosition[0] = f.light.eyePosition[0] = 3;
+        f.light.lightPosition[1] = f.light.eyePosition[1] = 2;
+        f.light.lightPosition[2] = 10;
+        f.light.eyePosition[2] = 5;
+        EXPECT_EQ(f.ShadeAt(2, 3), c.want);
+        EXPECT_EQ(f.light.specular, 65536 + c.tableValue);
+    }
+}
+
 TEST(SurfaceLight, NullNormalOrNoTermLeavesThePixel)
 {
     LightFixture f;
