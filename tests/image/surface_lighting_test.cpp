@@ -26,6 +26,17 @@ struct LightFixture
         light.specularTable = table.data();
         light.specularScale = 65536;
     }
+    // Light and eye straight above the point (2, 3): D = 256 and S = table[100]; light colour
+    // (128, 255, 0).
+    void OverheadLight()
+    {
+        light.diffuseScale = 256;
+        light.lightColour = ArgbPixel(0, 128, 255, 0);
+        light.lightPosition[0] = light.eyePosition[0] = 3;
+        light.lightPosition[1] = light.eyePosition[1] = 2;
+        light.lightPosition[2] = 10;
+        light.eyePosition[2] = 5;
+    }
     ArgbPixel ShadeAt(float v, float h, ArgbPixel p = kSample)
     {
         light.ShadeScanSample(p, v, h);
@@ -267,12 +278,7 @@ TEST(SurfaceLight, NegativeAmbientOrBaseDarkensToBlackAndNoFurther)
         f.light.baseScaledSpecular = c.baseScaled;
         f.light.base = c.base;
         f.light.ambient = c.ambient;
-        f.light.diffuseScale = 256;
-        f.light.lightColour = ArgbPixel(0, 128, 255, 0);
-        f.light.lightPosition[0] = f.light.eyePosition[0] = 3;
-        f.light.lightPosition[1] = f.light.eyePosition[1] = 2;
-        f.light.lightPosition[2] = 10;
-        f.light.eyePosition[2] = 5;
+        f.OverheadLight();
         EXPECT_EQ(f.ShadeAt(2, 3), c.want);
     }
 }
@@ -301,12 +307,7 @@ TEST(SurfaceLight, NegativeSpecularTermDarkensTheUncolouredRules)
         f.table[100] = c.tableValue;
         f.light.specularOn = 1;
         f.light.diffuseOn = c.diffuseOn;
-        f.light.diffuseScale = 256;
-        f.light.lightColour = ArgbPixel(0, 128, 255, 0);
-        f.light.lightPosition[0] = f.light.eyePosition[0] = 3;
-        f.light.lightPosition[1] = f.light.eyePosition[1] = 2;
-        f.light.lightPosition[2] = 10;
-        f.light.eyePosition[2] = 5;
+        f.OverheadLight();
         EXPECT_EQ(f.ShadeAt(2, 3), c.want);
         EXPECT_EQ(f.light.specular, 65536 + c.tableValue);
     }
