@@ -324,8 +324,10 @@ void BandLight::BuildEdgeMap()
         } else {
             const int32_t radius = TruncToInt32(128.0L * edgePreBlur);  // 1/256 pixel: half the pre-blur
             const bool lent = planeSized && WrapValues(otherHalf, edgeMap->rows, edgeMap->cols, rowsInPlane);
-            MaskedBoxBlur(host, input, &blurred, input, radius, radius, SelectrixSettings(), 0.0f,
-                          host->IsInterlaced(), 0, lent ? &rowsInPlane : nullptr);
+            // Without its mask or buffers the blur is a plain copy: not the frame asked for.
+            if (!MaskedBoxBlur(host, input, &blurred, input, radius, radius, SelectrixSettings(), 0.0f,
+                               host->IsInterlaced(), 0, lent ? &rowsInPlane : nullptr))
+                status = -108;
             source = &blurred;
         }
     }
@@ -342,8 +344,9 @@ void BandLight::Render()
 {
     if (edgeIntensity != 0.0f) {
         BuildEdgeMap();
-        // A stop answer inside the edge filter ends the frame here, not just the filter.
-        if (host->lastError != 0)
+        // A stop answer inside the edge filter ends the frame here, not just the filter; so does
+        // an edge map that could not be made as asked (the frame fails with status).
+        if (host->lastError != 0 || status != 0)
             return;
         if (viewEdgesOnly) {
             edgeMap->WriteGrey(output, TruncToInt32(edgeIntensity));

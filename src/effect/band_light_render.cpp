@@ -53,6 +53,17 @@ TQXWorld* LayerOrInput(const std::unique_ptr<LayerWorld>& layer, TQXWorld& input
 
 bool IsZero(float v) { return v == 0.0f; }  // either sign
 
+// A layer whose checkout or private copy failed: its code becomes the render's error (kept non-zero
+// in 16 bits), rather than the input standing in as if no layer had been chosen.
+bool LayerFailed(const std::unique_ptr<LayerWorld>& layer, HostServices& services)
+{
+    if (!layer || layer->status == 0)
+        return false;
+    const auto code = static_cast<int16_t>(layer->status);
+    services.lastError = code != 0 ? code : static_cast<int16_t>(kLayerErrBadLayer);
+    return true;
+}
+
 }  // namespace
 
 int32_t BandLightEffect::Render(TQXWorld& inputView, TQXWorld& outputView)
@@ -92,6 +103,8 @@ int32_t BandLightEffect::Render(TQXWorld& inputView, TQXWorld& outputView)
     // 2. Gel/matte layer, checked out only when a gel mode uses it.
     if (blend.gelMode != GelMode::None)
         gelLayer.reset(new LayerWorld(this, kParamGelMatteLayer, inputView.height, inputView.width));
+    if (LayerFailed(gelLayer, *services))
+        return 0;
     TQXWorld* gelWorld = LayerOrInput(gelLayer, inputView);
 
     // 3. Sample mode by the host's quality.
@@ -117,6 +130,8 @@ int32_t BandLightEffect::Render(TQXWorld& inputView, TQXWorld& outputView)
 
     // 6. Mask layer, always checked out.
     maskLayer.reset(new LayerWorld(this, kParamMaskLayer, inputView.height, inputView.width));
+    if (LayerFailed(maskLayer, *services))
+        return 0;
     TQXWorld* maskSource = LayerOrInput(maskLayer, inputView);
 
     // 7.-8. Selection mask. Not ready: its alert has been shown; the frame is refused with -108

@@ -6,13 +6,13 @@
 #include "host/host_services.h"
 #include "image/tqx_world.h"
 
-void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, TQXWorld* maskImage,
+bool MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, TQXWorld* maskImage,
                    int32_t radiusH, int32_t radiusV, SelectrixSettings settings, float mix,
                    uint8_t interlaced, int32_t applyChannels, TQXWorld* lentTemporary)
 {
     if (source == nullptr || destination == nullptr || source->pixels == nullptr ||
         destination->pixels == nullptr)
-        return;
+        return true;
     Rect bounds;
     source->GetBounds(bounds);
     const bool lent = lentTemporary != nullptr && lentTemporary->pixels != nullptr &&
@@ -21,25 +21,26 @@ void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
     TQXWorld own;
     if (!lent) own.Allocate(bounds);
     TQXWorld& temporary = lent ? *lentTemporary : own;
-    // Whatever fails below, the destination gets the unblurred source rather than stale bytes.
+    // Whatever fails below, the destination gets the unblurred source rather than stale bytes,
+    // and the caller hears that it is not the blur.
     if (temporary.pixels == nullptr) {
         source->CopyTo(*destination);
-        return;
+        return false;
     }
     SelectrixMask mask(interlaced, settings, source);
     if (!mask.ok) {
         source->CopyTo(*destination);
-        return;
+        return false;
     }
     MaskRowProcessor processor(source, destination, maskImage, mix, static_cast<int16_t>(RowMode::Processed),
                                &mask, applyChannels == 2 ? 1 : 0, &temporary, radiusH, radiusV);
     if (!processor.ready) {
         source->CopyTo(*destination);
-        return;
+        return false;
     }
     if (radiusH == 0 && radiusV == 0) {
         source->CopyTo(*destination);
-        return;
+        return true;
     }
     WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
     // Images of one size blur in one go; the temporary serves images of different sizes.
@@ -68,4 +69,5 @@ void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
         planes.count = destination->width;
         planes.RestoreChannels(applyChannels);
     }
+    return true;
 }

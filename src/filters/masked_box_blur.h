@@ -12,9 +12,10 @@ class TQXWorld;
 // (maskImage supplies the rows its channel kinds measure) and by mix (a percentage). applyChannels
 // (a ChannelSet) names the channels that keep the blur, 0 for all. Both radii 0 copy the source.
 // When the temporary image, the mask or the row buffer cannot be had, the destination receives a
-// plain copy of the source rather than keeping stale contents. lentTemporary, when given and at
+// plain copy of the source rather than keeping stale contents, and the answer is false (true
+// otherwise, also when there is nothing to blur). lentTemporary, when given and at
 // least the source's size, holds the row-blurred image instead of an image of its own (its pixels
 // are overwritten).
-void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, TQXWorld* maskImage,
+bool MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, TQXWorld* maskImage,
                    int32_t radiusH, int32_t radiusV, SelectrixSettings settings, float mix,
                    uint8_t interlaced, int32_t applyChannels, TQXWorld* lentTemporary = nullptr);

@@ -41,10 +41,12 @@ int32_t ReadWindowSurface(void* window, uint32_t* pixels, int32_t capacity, int3
 int32_t LiveDrawingObjects() { return GdiLiveObjectCount(0); }
 
 void FailAllocation(int32_t nth) { FxAnyAllocFailNth(nth > 0 ? nth : 0); }
+int32_t AllocationAttempts() { return FxAnyAllocAttempts(); }
 
 const FxPortableSystem kPortableSystem = {
     sizeof(FxPortableSystem), SetDialogAnswer,  ClearDialogAnswers, CreateWindowSurface, DestroyWindowSurface,
     GetWindowDc,              ReleaseWindowDc, ReadWindowSurface,  LiveDrawingObjects, FailAllocation,
+    AllocationAttempts,
 };
 
 }  // namespace

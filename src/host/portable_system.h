@@ -27,6 +27,8 @@ struct FxPortableSystem {
     // Test aid: the nth allocation from now fails, global-memory blocks and the framework's own
     // allocations counted together (0 turns it off).
     void (*failAllocation)(int32_t nth);
+    // Test aid: the allocations attempted so far, counted as failAllocation counts them.
+    int32_t (*allocationAttempts)();
 };
 
 // This module's table (what the exported accessor answers).

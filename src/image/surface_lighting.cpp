@@ -17,8 +17,6 @@ constexpr float kHundred = 100.0f;
 float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 float Length(const float a[3]) { return std::sqrt(Dot(a, a)); }
 
-uint8_t Cap(uint32_t value) { return static_cast<uint8_t>(std::min<uint32_t>(value, 255u)); }
-
 // The rules below are signed and 64-bit: a negative ambient or base can take a channel below zero,
 // which stays black, and no product of a large term wraps round to a small value.
 uint8_t ClampChannel(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255)); }
@@ -28,6 +26,10 @@ int64_t DiffuseProduct(uint32_t colour, int32_t d, int32_t ambient, uint32_t c)
 {
     return (int64_t{colour} * d + ambient) * c;
 }
+
+// S << 16 as a signed 32-bit word: S comes from a logical shift, so a negative table value gives
+// an S at or above 32768 whose shifted word is the negative term (-50 x 65536 for -50) that darkens.
+int64_t ShiftedSpecular(int32_t s) { return static_cast<int32_t>(static_cast<uint32_t>(s) << 16); }
 
 // One combine rule of the lighting table, stamped out per case so the channel loop has no branch.
 enum class Combine {
@@ -52,13 +54,13 @@ uint8_t CombineChannel(uint32_t c, uint32_t colour, int32_t d, int32_t s, int32_
     else if constexpr (K == Combine::BothColoured)
         return ClampChannel((DiffuseProduct(colour, d, ambient, c) + colour * (s64 << 8)) >> 16);
     else if constexpr (K == Combine::BothWhite)
-        return ClampChannel((DiffuseProduct(colour, d, ambient, c) + (s64 << 16)) >> 16);
+        return ClampChannel((DiffuseProduct(colour, d, ambient, c) + ShiftedSpecular(s)) >> 16);
     else if constexpr (K == Combine::SpecularColoured)
         return ClampChannel((c64 * base + colour * s64) >> 8);
     else if constexpr (K == Combine::SpecularBaseScaled)
         return ClampChannel((c64 * base + (s64 << 8)) >> 8);
     else
-        return Cap(static_cast<uint16_t>(c + static_cast<uint32_t>(s)));
+        return ClampChannel(static_cast<int16_t>(static_cast<uint16_t>(c + static_cast<uint32_t>(s))));
 }
 
 }  // namespace

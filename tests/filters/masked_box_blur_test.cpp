@@ -6,6 +6,7 @@
 #include "filters/mask_row_processor.h"
 #include "filters_test_support.h"
 #include "global_memory.h"
+#include "memory_exception.h"
 
 namespace {
 
@@ -209,4 +210,39 @@ TEST(MaskedBoxBlur, LentTemporaryServesTheRowPassWithoutImageMemory)
     EXPECT_EQ(lentOut.Rows(), plain.Rows());
     EXPECT_EQ(smallOut.Rows(), source.Rows());
     EXPECT_NE(plain.Rows(), source.Rows());
+}
+
+// A blur that cannot be made says so: the destination then holds a plain copy of the source.
+TEST(MaskedBoxBlur, MaskOrImageThatCannotBeHadAnswersFalseWithACopy)
+{
+    FilterPicture source(9, 7), lent(9, 7);
+    Scatter(source, 19);
+    struct Case
+    {
+        const char* why;
+        bool failImages;  // every image allocation fails (the blur's own temporary)
+        int failNth;      // this allocation of the framework fails (with the lent temporary, 1 is the
+                          // mask's hard row)
+        bool lend;
+    };
+    const Case cases[] = {
+        {"no temporary image", true, 0, false},
+        {"no mask rows", false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        FilterPicture destination(9, 7, Px(1, 2, 3, 4));
+        FxGlobalFailAllocations(c.failImages);
+        if (c.failNth != 0) FxAllocFailNth(c.failNth);
+        const bool made = MaskedBoxBlur(nullptr, &source.world, &destination.world, &source.world, 512, 512,
+                                        EveryPixel(), 0.0f, 0, 0, c.lend ? &lent.world : nullptr);
+        FxGlobalResetFailures();
+        FxAllocResetFailures();
+        EXPECT_FALSE(made);
+        EXPECT_EQ(destination.Rows(), source.Rows());
+    }
+    FilterPicture blurred(9, 7);
+    EXPECT_TRUE(MaskedBoxBlur(nullptr, &source.world, &blurred.world, &source.world, 512, 512, EveryPixel(), 0.0f,
+                              0, 0, &lent.world));
+    EXPECT_NE(blurred.Rows(), source.Rows());
 }

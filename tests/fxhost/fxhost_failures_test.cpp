@@ -2,10 +2,7 @@
 // status and leaves no output file behind (FXHOST and FX_MODULE name the programs).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,30 +12,7 @@
 
 namespace {
 
-struct RunResult {
-    int status = -1;  // the exit status; 128 + n for a run ended by signal n (137: killed as hung)
-    std::string err;
-};
-
-class FxhostFailures : public FxhostProgramTest {
-protected:
-    // Runs fxhost with the private settings file; a run still going after limitSeconds is killed.
-    // Safe to call from several threads at once when each gives its own name.
-    RunResult Run(const std::vector<std::string>& args, const std::string& name, int limitSeconds = 60)
-    {
-        std::string command = "FX_SETTINGS_FILE=" + Quote(settings_) + " timeout -s KILL " +
-                              std::to_string(limitSeconds) + " " + Quote(fxhost_) + " --module " + Quote(module_);
-        for (const std::string& a : args)
-            command += " " + Quote(a);
-        const std::string errPath = Path(name + ".err");
-        command += " >/dev/null 2>" + Quote(errPath);
-        RunResult result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        result.err = ReadFile(errPath);
-        return result;
-    }
-};
+using FxhostFailures = FxhostProgramTest;
 
 // With the worker pool on and gel, mask and edge light set, the Nth allocation of the module fails,
 // for every N from 1 to 160: the allocations of the global set-up, the parameter set-up and the
@@ -47,13 +21,13 @@ protected:
 // failed) and, when it fails, write no frame.
 TEST_F(FxhostFailures, EveryFailedAllocationOfAMultiprocessingRenderEndsTheRun)
 {
-    ASSERT_EQ(Run({"options", "--multiprocessing", "on"}, "options").status, 0);
+    ASSERT_EQ(RunQuiet({"options", "--multiprocessing", "on"}, "options").status, 0);
     WritePicture("in.png", PatternPicture(40, 30, 0));
     WritePicture("gel.png", PatternPicture(17, 11, 80));  // another size: the host's private copy
     WritePicture("mask.png", PatternPicture(40, 30, 160));
 
     constexpr int kLast = 160;
-    std::vector<RunResult> results(kLast + 1);
+    std::vector<ProgramResult> results(kLast + 1);
     std::atomic<int> next{1};
     std::vector<std::thread> runners;
     for (int t = 0; t < 4; ++t) {
@@ -61,7 +35,7 @@ TEST_F(FxhostFailures, EveryFailedAllocationOfAMultiprocessingRenderEndsTheRun)
             for (int n = next++; n <= kLast; n = next++) {
                 const std::string name = "out_" + std::to_string(n);
                 results[static_cast<size_t>(n)] =
-                    Run({"--fail-alloc", std::to_string(n), "render", "--input", Path("in.png"), "--output",
+                    RunQuiet({"--fail-alloc", std::to_string(n), "render", "--input", Path("in.png"), "--output",
                          Path(name + ".png"), "--layer", "Gel/Matte Layer=" + Path("gel.png"), "--layer",
                          "Mask Layer=" + Path("mask.png"), "--set", "Gel/Matte=Gel", "--set", "Make Mask From=Luma",
                          "--set", "Edge Intensity=50", "--set", "Edge Post Blur=2", "--quiet"},
@@ -74,7 +48,7 @@ TEST_F(FxhostFailures, EveryFailedAllocationOfAMultiprocessingRenderEndsTheRun)
 
     int failed = 0;
     for (int n = 1; n <= kLast; ++n) {
-        const RunResult& r = results[static_cast<size_t>(n)];
+        const ProgramResult& r = results[static_cast<size_t>(n)];
         SCOPED_TRACE("--fail-alloc " + std::to_string(n) + ": " + r.err);
         ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << (r.status == 137 ? " (hung)" : "");
         EXPECT_EQ(FileExists(Path("out_" + std::to_string(n) + ".png")), r.status == 0);
@@ -87,7 +61,7 @@ TEST_F(FxhostFailures, EveryFailedAllocationOfAMultiprocessingRenderEndsTheRun)
 TEST_F(FxhostFailures, InputWiderThan8191PixelsFailsWithError516AndWritesNothing)
 {
     WritePicture("wide.png", PatternPicture(9000, 2, 0));
-    const RunResult r = Run({"render", "--input", Path("wide.png"), "--output", Path("wide_out.png"), "--quiet"},
+    const ProgramResult r = RunQuiet({"render", "--input", Path("wide.png"), "--output", Path("wide_out.png"), "--quiet"},
                             "wide");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Layer too large to process"), std::string::npos) << r.err;

@@ -3,12 +3,14 @@
 // test, and each test gets a folder of its own with a private settings file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fxhost/programs_under_test.h"
 #include "png_io.h"
@@ -61,6 +63,28 @@ protected:
         std::string error;
         EXPECT_TRUE(WritePng(Path(name), image, &error)) << error;
         return Path(name);
+    }
+
+    struct ProgramResult {
+        int status = -1;  // the exit status; 128 + n for a run ended by signal n (137: killed as hung)
+        std::string err;
+    };
+    // Runs fxhost with the private settings file, standard error kept in name.err; a run still
+    // going after limitSeconds is killed. Safe to call from several threads at once when each
+    // gives its own name.
+    ProgramResult RunQuiet(const std::vector<std::string>& args, const std::string& name, int limitSeconds = 60)
+    {
+        std::string command = "FX_SETTINGS_FILE=" + Quote(settings_) + " timeout -s KILL " +
+                              std::to_string(limitSeconds) + " " + Quote(fxhost_) + " --module " + Quote(module_);
+        for (const std::string& a : args)
+            command += " " + Quote(a);
+        const std::string errPath = Path(name + ".err");
+        command += " >/dev/null 2>" + Quote(errPath);
+        ProgramResult result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        result.err = ReadFile(errPath);
+        return result;
     }
 
     std::string fxhost_, module_, dir_, settings_;

@@ -159,6 +159,97 @@ TEST_F(RenderFailures, MaskThatIsNotReadyFailsTheFrameWithBothLayersCheckedIn)
     }
 }
 
+// The host's answers for a layer it cannot hand over: a checkout of one index refused with
+// kRefusedCode, a private buffer that cannot be made, or a copy into it that fails.
+constexpr int32_t kRefusedCode = 7;
+int32_t g_refusedIndex = 0;
+HostCheckoutParamFn g_grantingCheckout = nullptr;
+int32_t FX_HOST_CALL RefusingCheckout(HostEffectRef ref, int32_t index, int32_t time, int32_t step, uint32_t scale,
+                                      HostParamDef* def)
+{
+    if (index == g_refusedIndex) return kRefusedCode;
+    return g_grantingCheckout(ref, index, time, step, scale, def);
+}
+int32_t FX_HOST_CALL NoNewWorld(HostEffectRef, int32_t, int32_t, int32_t, HostWorld*) { return 1; }
+int32_t FX_HOST_CALL FailingCopy(HostEffectRef, HostWorld*, HostWorld*, HostRect*, HostRect*) { return 9; }
+
+// A gel or mask layer that is chosen but cannot be had fails the frame with the layer's code; the
+// input does not stand in for it, the frame stays transparent black and every checkout goes back.
+TEST_F(RenderFailures, LayerThatCannotBeHadFailsTheFrameWithItsCode)
+{
+    Set("Gel/Matte", "Gel");
+    struct Case {
+        const char* why;
+        int32_t layer;       // the layer parameter that fails
+        int how;             // 0 checkout refused, 1 no private buffer, 2 the copy fails
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"gel checkout refused", kParamGelMatteLayer, 0, kRefusedCode},
+        {"mask checkout refused", kParamMaskLayer, 0, kRefusedCode},
+        {"gel without a private buffer", kParamGelMatteLayer, 1, 512},
+        {"mask layer without a private buffer", kParamMaskLayer, 1, 512},
+        {"gel whose copy fails", kParamGelMatteLayer, 2, 9},
+    };
+    g_grantingCheckout = host_.in.checkout_param;
+    const HostNewWorldFn newWorld = host_.utils.new_world;
+    const HostCopyFn copy = host_.utils.copy;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        host_.layers.clear();
+        // Another size than the frame: the layer reaches the render through the host's private copy.
+        host_.layers[c.layer] = PatternPicture(13, 9, 90);
+        g_refusedIndex = c.how == 0 ? c.layer : 0;
+        host_.in.checkout_param = &RefusingCheckout;
+        host_.utils.new_world = c.how == 1 ? &NoNewWorld : newWorld;
+        host_.utils.copy = c.how == 2 ? &FailingCopy : copy;
+        EXPECT_EQ(RenderWithin(c.why), c.want);
+        host_.in.checkout_param = g_grantingCheckout;
+        host_.utils.new_world = newWorld;
+        host_.utils.copy = copy;
+        EXPECT_EQ(host_.checkouts, host_.checkins);
+        EXPECT_EQ(host_.LiveWorlds(), 0);
+        EXPECT_EQ(output_.pixels, std::vector<ArgbPixel>(output_.pixels.size(), ArgbPixel(0, 0, 0, 0)));
+    }
+    // No layer chosen is no failure: the input stands in and the frame renders.
+    host_.layers.clear();
+    EXPECT_EQ(RenderWithin("the render without layers"), 0);
+    EXPECT_NE(output_.pixels, std::vector<ArgbPixel>(output_.pixels.size(), ArgbPixel(0, 0, 0, 0)));
+}
+
+// The edge pre-blur whose selection mask, row buffer or image cannot be had: the frame fails with
+// -108 (the blur would be a plain copy, and the edges those of the unblurred input). Every other
+// failed allocation of this render either fails the frame or leaves it exactly as without it.
+TEST_F(RenderFailures, EveryFailedAllocationOfAPreBlurredEdgeLightFailsOrChangesNothing)
+{
+    Set("Edges from", "Luma");
+    Set("Edge Intensity", "200");
+    Set("Edge Pre Blur", "3");
+    for (const int processors : {1, 4}) {
+        SCOPED_TRACE("processors " + std::to_string(processors));
+        SetProcessorCountForTesting(processors);
+        const int before = FxAnyAllocAttempts();
+        ASSERT_EQ(RenderWithin("the render without failures"), 0);
+        const int allocations = FxAnyAllocAttempts() - before;
+        const std::vector<ArgbPixel> expected = output_.pixels;
+        int failed = 0;
+        for (int n = 1; n <= allocations; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations) + " fails");
+            FxAnyAllocFailNth(n);
+            const int32_t code = RenderWithin("the render whose allocation " + std::to_string(n) + " failed");
+            FxAnyAllocFailNth(0);
+            if (code == 0)
+                EXPECT_TRUE(output_.pixels == expected) << "a frame that succeeds is the frame without the failure";
+            else
+                EXPECT_EQ(code, -108);
+            failed += code != 0 ? 1 : 0;
+            if (HasFailure())
+                return;
+        }
+        EXPECT_GT(failed, 5);
+    }
+}
+
 TEST_F(RenderFailures, MemoryExceptionInsideTheLightChecksBothLayersInAndFailsWithMinus108)
 {
     Set("Gel/Matte", "Gel");

@@ -26,6 +26,17 @@ struct LightFixture
         light.specularTable = table.data();
         light.specularScale = 65536;
     }
+    // Light and eye straight above the point (2, 3): D = 256 and S = table[100]; light colour
+    // (128, 255, 0).
+    void OverheadLight()
+    {
+        light.diffuseScale = 256;
+        light.lightColour = ArgbPixel(0, 128, 255, 0);
+        light.lightPosition[0] = light.eyePosition[0] = 3;
+        light.lightPosition[1] = light.eyePosition[1] = 2;
+        light.lightPosition[2] = 10;
+        light.eyePosition[2] = 5;
+    }
     ArgbPixel ShadeAt(float v, float h, ArgbPixel p = kSample)
     {
         light.ShadeScanSample(p, v, h);
@@ -267,13 +278,38 @@ TEST(SurfaceLight, NegativeAmbientOrBaseDarkensToBlackAndNoFurther)
         f.light.baseScaledSpecular = c.baseScaled;
         f.light.base = c.base;
         f.light.ambient = c.ambient;
-        f.light.diffuseScale = 256;
-        f.light.lightColour = ArgbPixel(0, 128, 255, 0);
-        f.light.lightPosition[0] = f.light.eyePosition[0] = 3;
-        f.light.lightPosition[1] = f.light.eyePosition[1] = 2;
-        f.light.lightPosition[2] = 10;
-        f.light.eyePosition[2] = 5;
+        f.OverheadLight();
         EXPECT_EQ(f.ShadeAt(2, 3), c.want);
+    }
+}
+
+// A negative table value: S = (value x 65536 as 32 bits) >> 16, logical, is 65536 + value, and
+// the uncoloured rules read it back as the negative term.
+TEST(SurfaceLight, NegativeSpecularTermDarkensTheUncolouredRules)
+{
+    struct Case
+    {
+        uint8_t diffuseOn;
+        int32_t tableValue;
+        ArgbPixel want;
+        const char* why;
+    };
+    const Case cases[] = {
+        // S = 65486; S << 16 as int32 is -3276800. Red (128 x 256) x 200 = 6553600 - 3276800 >> 16
+        // = 50; green (255 x 256) x 100 = 6528000 - 3276800 = 3251200 >> 16 = 49; blue -3276800 < 0.
+        {1, -50, ArgbPixel(77, 50, 49, 0), "diffuse and specular"},
+        // S = 65386; c + S as 16 bits: red 65586 -> 50; green 65486 -> -50; blue 65436 -> -100.
+        {0, -150, ArgbPixel(77, 50, 0, 0), "specular added"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        LightFixture f;
+        f.table[100] = c.tableValue;
+        f.light.specularOn = 1;
+        f.light.diffuseOn = c.diffuseOn;
+        f.OverheadLight();
+        EXPECT_EQ(f.ShadeAt(2, 3), c.want);
+        EXPECT_EQ(f.light.specular, 65536 + c.tableValue);
     }
 }
 
