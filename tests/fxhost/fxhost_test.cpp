@@ -34,18 +34,6 @@ struct RunResult {
     std::string err;
 };
 
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* entry = readdir(d))
-            if (entry->d_name[0] != '.')
-                names.emplace_back(entry->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 extern "C" char** environ;
 
 class FxhostTest : public FxhostProgramTest {
