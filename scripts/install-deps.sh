@@ -7,7 +7,7 @@ base=(cmake ninja-build g++ libpng-dev zlib1g-dev nlohmann-json3-dev)
 need=("${base[@]}")
 for flag in "$@"; do
   case "$flag" in
-    --test)    need+=(googletest libgtest-dev) ;;
+    --test)    need+=(googletest libgtest-dev parallel) ;;
     --m32)     need+=(googletest libgtest-dev g++-multilib libpng-dev:i386 zlib1g-dev:i386) ;;
     --bench)   need+=(libbenchmark-dev python3) ;;
     --peers)   need+=(pkg-config imagemagick libvips-tools libvips-dev python3-numpy python3-pil python3-scipy) ;;

@@ -3,6 +3,7 @@
 // test, and each test gets a folder of its own with a private settings file.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,19 @@ inline std::string ReadFile(const std::string& path)
 }
 
 inline bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The names in a folder, but "." and "..", in the order the system gives.
+inline std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(d))
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
 
 class FxhostProgramTest : public ::testing::Test {
 protected:

@@ -34,18 +34,6 @@ struct RunResult {
     std::string err;
 };
 
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* entry = readdir(d))
-            if (entry->d_name[0] != '.')
-                names.emplace_back(entry->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 extern "C" char** environ;
 
 class FxhostTest : public FxhostProgramTest {
@@ -703,7 +691,8 @@ TEST_F(FxhostTest, EveryStopSignalLeavesOnlyWholeFrames)
     } cases[] = {{SIGTERM, 0}, {SIGHUP, 40}, {SIGQUIT, 80}, {SIGPIPE, 120}, {SIGINT, 160}, {SIGTERM, 200}};
     for (const auto& c : cases) {
         std::system(("rm -f " + Quote(dir_) + "/s_*").c_str());
-        const pid_t pid = Start({"render", "--frames", "0..23", "--output", Path("s_%04d.png"), "--set",
+        // Long enough to outlast the latest signal, with frames written several at once.
+        const pid_t pid = Start({"render", "--frames", "0..299", "--output", Path("s_%04d.png"), "--set",
                                  "Edge Intensity=300", "--set", "Edges from=Luma"});
         ASSERT_GT(pid, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -1071,11 +1060,6 @@ TEST_F(FxhostTest, AClipIsReadFrameByFrame)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(Read("mask_4.png").pixels, Read("mask_5.png").pixels) << "each frame's mask from that frame of the layer";
 
-    r = Run({"render", "--frames", "5..7", "--input", Path("in_%04d.png"), "--output", Path("gap_%d.png")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot read " + Path("in_0007.png") + ": "), std::string::npos) << r.err;
-    EXPECT_TRUE(FileExists(Path("gap_6.png"))) << "the frames before it are written";
-    EXPECT_FALSE(FileExists(Path("gap_7.png")));
     r = Run({"render", "--input", Path("in_%04d.png"), "--output", Path("one.png")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("needs --frames"), std::string::npos) << r.err;
@@ -1098,6 +1082,60 @@ TEST_F(FxhostTest, AFrameThatCannotBeWrittenStopsTheSequence)
                                  "Mask Layer=" + Path("m_%04d.png")});
     EXPECT_EQ(layer.status, 2);
     EXPECT_NE(layer.err.find("a layer with a frame number"), std::string::npos) << layer.err;
+}
+
+// Every frame of a clip after the first is checked from its header before the first frame
+// renders: a frame missing, damaged, not a file or of another size ends the run with nothing
+// written. A layer's frames are checked too, but may have any size (they are scaled).
+TEST_F(FxhostTest, AClipIsCheckedWholeBeforeTheFirstFrame)
+{
+    HostImage wide = Picture();
+    wide.width = 4;
+    wide.pixels.resize(16);
+    const struct {
+        const char* frame7;  // what the clip's frame 7 is: "missing", "folder", "text", "cut", "wide"
+        bool layer;          // the clip is the mask layer's, not the input
+        const char* message;
+    } cases[] = {
+        {"missing", false, ": No such file or directory"},
+        {"folder", false, ": it is a folder"},
+        {"text", false, ": not a PNG file"},
+        {"cut", false, ": the picture data is damaged"},
+        {"wide", false, " is 4 x 4, not 5 x 4 as the first frame"},
+        {"missing", true, ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::system(("rm -rf " + Quote(dir_) + "/c_* " + Quote(dir_) + "/o_*").c_str());
+        for (int f = 0; f < 9; ++f)
+            if (f != 7)
+                WritePicture("c_" + std::to_string(f) + ".png", Picture());
+        const std::string seventh = Path("c_7.png");
+        const std::string kind = c.frame7;
+        if (kind == "folder") {
+            ASSERT_EQ(mkdir(seventh.c_str(), 0755), 0);
+        }
+        if (kind == "text")
+            std::ofstream(seventh, std::ios::binary) << "not a picture\n";
+        if (kind == "cut")
+            std::ofstream(seventh, std::ios::binary) << ReadFile(Path("c_0.png")).substr(0, 20);
+        if (kind == "wide")
+            WritePicture("c_7.png", wide);
+        std::vector<std::string> args = {"render", "--frames", "0..8", "--output", Path("o_%d.png")};
+        if (c.layer)
+            args.insert(args.end(), {"--input", Path("c_0.png"), "--layer", "Mask Layer=" + Path("c_%d.png")});
+        else
+            args.insert(args.end(), {"--input", Path("c_%d.png")});
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_NE(r.err.find(seventh + c.message), std::string::npos) << kind << ": " << r.err;
+        for (const std::string& name : FilesIn(dir_))
+            EXPECT_NE(name.rfind("o_", 0), 0u) << kind << ": " << name << " written";
+    }
+    // A layer's frame of another size is scaled, as its first frame is.
+    WritePicture("c_7.png", wide);
+    const RunResult r = Run({"render", "--frames", "6..8", "--input", Path("c_0.png"), "--output", Path("o_%d.png"),
+                             "--layer", "Mask Layer=" + Path("c_%d.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

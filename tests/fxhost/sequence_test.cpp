@@ -3,7 +3,13 @@
 
 #include "sequence.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,39 +98,137 @@ TEST(NearestNames, OrdersByEditDistanceIgnoringCase)
 }
 
 // The frames a writer was given, in the order it wrote them; "bad" names fail.
-std::vector<std::string> g_written;
+// The writer's steps for the tests: a picture's width is its file's one byte; "bad" cannot be
+// stored, "slow" takes a while to encode; encodes count how many run at once.
+std::mutex g_mutex;
+std::vector<std::string> g_stored;
+std::atomic<int> g_encoding{0}, g_mostEncoding{0};
 
-bool RecordWrite(const std::string& path, const HostImage& image, std::string* error)
+bool RecordEncode(const std::string& path, const HostImage& image, std::vector<uint8_t>* bytes, std::string* error)
+{
+    const int now = ++g_encoding;
+    for (int most = g_mostEncoding.load(); now > most && !g_mostEncoding.compare_exchange_weak(most, now);) {
+    }
+    // Long enough for the frames after it to be encoded meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(path.rfind("slow", 0) == 0 ? 60 : 5));
+    --g_encoding;
+    if (image.width == 0) {
+        *error = "cannot write " + path + ": the picture is empty";
+        return false;
+    }
+    bytes->assign(1, static_cast<uint8_t>(image.width));
+    return true;
+}
+
+bool RecordStore(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
 {
     if (path == "bad") {
         *error = "cannot write bad";
         return false;
     }
-    g_written.push_back(path + ":" + std::to_string(image.width));
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    g_stored.push_back(path + ":" + std::to_string(bytes[0]));
     return true;
 }
 
-TEST(FrameWriter, WritesEachFrameHandedOverInOrderAndReportsAFailure)
+HostImage OfWidth(int32_t width)
 {
-    g_written.clear();
-    std::string error;
+    HostImage image;
+    image.width = width;
+    return image;
+}
+
+// Frames are encoded several at once (never more than the writer keeps) and put in place in the
+// order handed over, however long each took; each is reported in that order.
+TEST(FrameWriter, EncodesSeveralAtOnceAndStoresInOrder)
+{
+    g_stored.clear();
+    g_mostEncoding = 0;
+    FrameWriter::Written written;
     {
-        FrameWriter writer(RecordWrite);
-        EXPECT_TRUE(writer.Finish(&error)) << "nothing handed over";
-        for (int32_t frame = 0; frame < 5; ++frame) {
-            HostImage image;
-            image.width = frame + 1;
-            writer.Start("f" + std::to_string(frame), std::move(image));
-            EXPECT_TRUE(writer.Finish(&error)) << error;
+        FrameWriter writer(RecordEncode, RecordStore, 3);
+        EXPECT_FALSE(writer.Next(true, &written)) << "nothing handed over";
+        for (int32_t frame = 0; frame < 8; ++frame)
+            writer.Start((frame % 4 == 0 ? "slow" : "f") + std::to_string(frame), OfWidth(frame + 1));
+        for (int32_t frame = 0; frame < 6; ++frame) {
+            ASSERT_TRUE(writer.Next(true, &written));
+            EXPECT_TRUE(written.ok) << written.error;
         }
-        writer.Start("bad", HostImage());
-        EXPECT_FALSE(writer.Finish(&error));
-        EXPECT_EQ(error, "cannot write bad");
-        HostImage last;
-        last.width = 9;
-        writer.Start("last", std::move(last));
-    }  // the frame handed over last is written before the writer goes
-    EXPECT_EQ(g_written, (std::vector<std::string>{"f0:1", "f1:2", "f2:3", "f3:4", "f4:5", "last:9"}));
+    }  // the frames not looked at are written before the writer goes
+    EXPECT_EQ(g_stored, (std::vector<std::string>{"slow0:1", "f1:2", "f2:3", "f3:4", "slow4:5", "f5:6", "f6:7",
+                                                  "f7:8"}));
+    EXPECT_GE(g_mostEncoding.load(), 2);
+    EXPECT_LE(g_mostEncoding.load(), 3);
+}
+
+// After a frame that fails (to encode or to be stored), no later frame is put in place; the first
+// failure is reported with its message and the frames after it without one.
+TEST(FrameWriter, NothingAfterAFailedFrameIsStored)
+{
+    for (const bool storeFails : {true, false}) {
+        g_stored.clear();
+        FrameWriter writer(RecordEncode, RecordStore, 4);
+        writer.Start("f0", OfWidth(1));
+        writer.Start(storeFails ? "bad" : "empty", OfWidth(storeFails ? 2 : 0));
+        for (int32_t frame = 2; frame < 6; ++frame)
+            writer.Start("f" + std::to_string(frame), OfWidth(frame + 1));
+        FrameWriter::Written written;
+        ASSERT_TRUE(writer.Next(true, &written));
+        EXPECT_TRUE(written.ok);
+        ASSERT_TRUE(writer.Next(true, &written));
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.error, storeFails ? "cannot write bad" : "cannot write empty: the picture is empty");
+        for (int32_t frame = 2; frame < 6; ++frame) {
+            ASSERT_TRUE(writer.Next(true, &written));
+            EXPECT_FALSE(written.ok) << frame;
+            EXPECT_EQ(written.error, "") << frame;
+        }
+        EXPECT_FALSE(writer.Next(true, &written));
+        EXPECT_EQ(g_stored, (std::vector<std::string>{"f0:1"}));
+    }
+}
+
+// Enough frames to encode on every core, but no more than about 64 MB of pixels, and at least two.
+TEST(FrameWriter, KeepsAFewFramesBySize)
+{
+    const size_t cores = std::max(std::thread::hardware_concurrency(), 2u);
+    EXPECT_EQ(FrameWriter::HeldFor(16, 16), cores);
+    EXPECT_EQ(FrameWriter::HeldFor(1920, 1080), std::min<size_t>(cores, 8));
+    EXPECT_EQ(FrameWriter::HeldFor(8192, 8192), 2u);
+}
+
+// A clip's frames are read ahead, and handed over in order; a frame that cannot be read is
+// reported when its turn comes.
+std::vector<std::string> g_read;
+
+bool RecordRead(const std::string& path, HostImage* image, std::string* error, std::string*)
+{
+    if (path == "c3") {
+        *error = "cannot read c3";
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    g_read.push_back(path);
+    image->width = std::atoi(path.c_str() + 1);
+    return true;
+}
+
+TEST(ClipReader, ReadsAheadAndHandsOverInOrder)
+{
+    g_read.clear();
+    {
+        ClipReader reader(RecordRead, "c%d", 1, 5, 2);
+        HostImage image;
+        std::string error;
+        for (int32_t frame = 1; frame <= 2; ++frame) {
+            ASSERT_TRUE(reader.Take(&image, &error)) << error;
+            EXPECT_EQ(image.width, frame);
+        }
+        EXPECT_FALSE(reader.Take(&image, &error));
+        EXPECT_EQ(error, "cannot read c3");
+    }  // waits for the frames being read
+    std::sort(g_read.begin(), g_read.end());
+    EXPECT_EQ(g_read, (std::vector<std::string>{"c1", "c2", "c4"})) << "two frames ahead, and no more";
 }
 
 }  // namespace

@@ -260,6 +260,19 @@ else
     fail "banners: fxhost.exe failed: $(tr -d '\r' <"$work/banners.txt" | head -3)"
 fi
 
+echo "== fxhost.exe without the module beside it"
+mkdir -p "$drive/alone"
+cp "$win_build/fxhost.exe" "$drive/alone/"
+alone_status=0
+(cd "$work" && timeout 300 wine 'C:\alone\fxhost.exe' info >/dev/null 2>"$work/alone.txt") || alone_status=$?
+alone="$(tr -d '\r' <"$work/alone.txt")"
+if [[ $alone_status -eq 1 && "$alone" == *"there is no file TalmoShimmerbar.dll"* &&
+      "$alone" == *'no module at C:\alone\TalmoShimmerbar.dll'* && "$alone" != *"system error"* ]]; then
+    pass "a missing module is named"
+else
+    fail "a missing module: exit $alone_status, $alone"
+fi
+
 echo "== $((SECONDS - started)) s"
 echo "wine: $passes passed, $failures failed"
 [[ $failures -eq 0 ]]

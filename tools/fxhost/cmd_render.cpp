@@ -350,15 +350,21 @@ int BuildFrameValues(ModuleHost& host, const RenderRequest& request, const HostI
     return kExitOk;
 }
 
-// The frames, rendered one after another; frame N is written on the writer's thread while frame
-// N + 1 renders.
+// The message for a clip's frame of another size than the first.
+std::string OtherSize(const std::string& path, int32_t width, int32_t height, const HostImage& first)
+{
+    return path + " is " + std::to_string(width) + " x " + std::to_string(height) + ", not " +
+           std::to_string(first.width) + " x " + std::to_string(first.height) + " as the first frame";
+}
+
+// The frames, rendered one after another; the writer encodes several of them at once while the
+// next ones render, and the clips' frames are read ahead.
 class FrameRun {
 public:
     FrameRun(ModuleHost& host, const RenderRequest& request, const FrameValues& values, HostImage input,
              std::ostream& out, std::ostream& err)
         : host_(host), request_(request), values_(values), input_(std::move(input)), out_(out), err_(err),
-          progress_(!request.quiet && isatty(2) != 0, request.lastFrame - request.firstFrame + 1),
-          writer_(WritePng)
+          progress_(!request.quiet && isatty(2) != 0, request.lastFrame - request.firstFrame + 1)
     {
     }
 
@@ -366,9 +372,12 @@ public:
     {
         if (const int status = SetUpFrame(); status != kExitOk)
             return status;
+        if (const int status = CheckClips(); status != kExitOk)
+            return status;
+        OpenClips();
         for (int32_t frame = request_.firstFrame; frame <= request_.lastFrame; ++frame) {
             if (g_hostStopRequested.load() != 0) {
-                if (!Collect())
+                if (!Collect(true))
                     return Stopped();
                 progress_.End();
                 err_ << "fxhost render: interrupted before frame " << frame << "\n";
@@ -379,7 +388,7 @@ public:
             if (const int status = RenderFrame(frame); status != kExitOk)
                 return status;
         }
-        if (!Collect())
+        if (!Collect(true))
             return Stopped();
         progress_.End();
         return kExitOk;
@@ -405,7 +414,44 @@ private:
         frameHeight_ = ScaledExtent(input_.height, num, den);
         if (frameWidth_ <= 0 || frameHeight_ <= 0)
             return Usage(err_, "render", "the down-sampled frame would be empty");
+        writer_.emplace(EncodePng, StoreFile, FrameWriter::HeldFor(frameWidth_, frameHeight_));
         return kExitOk;
+    }
+
+    // Every frame of the clips after the first, from their headers: a frame missing, damaged or of
+    // another size is found before the first frame renders.
+    int CheckClips()
+    {
+        std::vector<const PictureSource*> clips;
+        if (request_.input.clip)
+            clips.push_back(&request_.input);
+        for (const auto& [index, source] : values_.layerClips)
+            clips.push_back(&source);
+        for (const PictureSource* clip : clips)
+            for (int32_t frame = request_.firstFrame + 1; frame <= request_.lastFrame; ++frame) {
+                const std::string path = clip->PathAt(frame);
+                int32_t width = 0, height = 0;
+                std::string error;
+                if (!ReadPngSize(path, &width, &height, &error))
+                    return ReadFailed(error);
+                // Layers are scaled to the input's size; the input's frames keep the first one's.
+                if (clip == &request_.input && (width != input_.width || height != input_.height))
+                    return ReadFailed(OtherSize(path, width, height, input_));
+            }
+        return kExitOk;
+    }
+
+    // The readers of the clips' frames after the first.
+    void OpenClips()
+    {
+        if (request_.firstFrame == request_.lastFrame)
+            return;
+        constexpr size_t kAhead = 4;  // frames read at once, ahead of the render
+        const int32_t second = request_.firstFrame + 1;
+        if (request_.input.clip)
+            inputClip_.emplace(ReadPng, request_.input.path, second, request_.lastFrame, kAhead);
+        for (const auto& [index, source] : values_.layerClips)
+            layerClips_.try_emplace(index, ReadPng, source.path, second, request_.lastFrame, kAhead);
     }
 
     // A clip's frame, and the layers' frames (the first frame's are read already).
@@ -414,28 +460,25 @@ private:
         if (frame == request_.firstFrame)
             return kExitOk;
         std::string error;
-        if (request_.input.clip) {
+        if (inputClip_) {
             HostImage next;
-            const std::string path = request_.input.PathAt(frame);
-            if (!ReadPng(path, &next, &error) || !SamePictureSize(next, input_)) {
-                if (error.empty())
-                    error = path + " is " + std::to_string(next.width) + " x " + std::to_string(next.height) +
-                            ", not " + std::to_string(input_.width) + " x " + std::to_string(input_.height) +
-                            " as the first frame";
+            if (!inputClip_->Take(&next, &error))
                 return ReadFailed(error);
-            }
+            // The file may have changed since it was checked.
+            if (!SamePictureSize(next, input_))
+                return ReadFailed(OtherSize(request_.input.PathAt(frame), next.width, next.height, input_));
             input_ = std::move(next);
             scaledInput_ = HostImage();
         }
-        for (const auto& [index, source] : values_.layerClips)
-            if (!ReadPng(source.PathAt(frame), &host_.layers[index], &error))
+        for (auto& [index, clip] : layerClips_)
+            if (!clip.Take(&host_.layers[index], &error))
                 return ReadFailed(error);
         return kExitOk;
     }
 
     int ReadFailed(const std::string& error)
     {
-        Collect();
+        Collect(true);
         progress_.End();
         err_ << "fxhost render: " << error << "\n";
         return kExitModuleError;
@@ -450,13 +493,12 @@ private:
             scaledInput_ = ScaleImage(input_, frameWidth_, frameHeight_);
         HostWorld inputWorld = WorldOfImage(scaled ? scaledInput_ : input_);
 
-        const int32_t done = written_ + (pendingFrame_ >= 0 ? 1 : 0);
+        const int32_t done = frame - request_.firstFrame;
         host_.onProgress = [this, done](int32_t count, int32_t total) { progress_.Working(done, count, total); };
         for (const auto& [index, list] : values_.keys)
             ApplyKeys(*host_.params[static_cast<size_t>(index)], list, frame);
         // The frame's time in the units the checkouts use: frame F of a sequence is at F / 30 s.
-        host_.in.current_time =
-            request_.sequence ? frame : static_cast<int32_t>(std::nearbyint(request_.seconds * 30.0));
+        host_.in.current_time = TimeOf(frame);
 
         HostImage frameOutput;
         frameOutput.width = frameWidth_;
@@ -481,9 +523,12 @@ private:
         if (host_.checkoutsOffTime != 0)
             err_ << "fxhost render: warning: " << host_.checkoutsOffTime << " checkouts of frame " << frame
                  << " asked for time " << host_.offTime << ", not " << host_.in.current_time << "\n";
-        if (!Collect())
+        // The frames written meanwhile are reported; after a failure, all of those handed over.
+        if (!Collect(interrupted || code != 0 || shown))
             return Stopped();
         if (interrupted || g_hostStopRequested.load() != 0) {
+            if (!Collect(true))
+                return Stopped();
             err_ << "fxhost render: interrupted; frame " << frame << " not written\n";
             return InterruptedStatus();
         }
@@ -493,35 +538,40 @@ private:
         }
         if (shown)
             return kExitModuleError;
-        writer_.Start(request_.OutputAt(frame), std::move(frameOutput));
-        pendingFrame_ = frame;
-        pendingTime_ = host_.in.current_time;
+        writer_->Start(request_.OutputAt(frame), std::move(frameOutput));
         return kExitOk;
     }
 
-    // Waits for the frame being written; false (after the message) when it failed.
-    bool Collect()
+    // The frame's time in the units the checkouts use: frame F of a sequence is at F / 30 s.
+    int32_t TimeOf(int32_t frame) const
     {
-        if (pendingFrame_ < 0)
-            return true;
-        const int32_t frame = pendingFrame_;
-        pendingFrame_ = -1;
-        std::string writeError;
-        if (!writer_.Finish(&writeError)) {
-            progress_.End();
-            if (g_hostStopRequested.load() != 0)
-                err_ << "fxhost render: interrupted; frame " << frame << " not written\n";
-            else
-                err_ << "fxhost render: " << writeError << "\n";
-            return false;
+        return request_.sequence ? frame : static_cast<int32_t>(std::nearbyint(request_.seconds * 30.0));
+    }
+
+    // Reports the frames written, in order: all of those handed over when wait, else those done
+    // already. False (after the message) once one of them was not written.
+    bool Collect(bool wait)
+    {
+        FrameWriter::Written written;
+        while (writer_ && writer_->Next(wait, &written)) {
+            const int32_t frame = request_.firstFrame + written_;
+            if (!written.ok) {
+                progress_.End();
+                if (g_hostStopRequested.load() != 0 || written.error.empty())
+                    err_ << "fxhost render: interrupted; frame " << frame << " not written\n";
+                else
+                    err_ << "fxhost render: " << written.error << "\n";
+                writer_.reset();  // waits for the frames after it, none of which is put in place
+                return false;
+            }
+            ++written_;
+            // On a terminal a sequence shows its progress line instead of a line per frame.
+            if (!request_.quiet && (!request_.sequence || !progress_.Shown()))
+                out_ << request_.OutputAt(frame) << " (" << frameWidth_ << " x " << frameHeight_ << ", time "
+                     << TimeOf(frame) << "/" << host_.in.time_scale << " s)\n";
+            if (request_.sequence)
+                progress_.Frame(written_);
         }
-        ++written_;
-        // On a terminal a sequence shows its progress line instead of a line per frame.
-        if (!request_.quiet && (!request_.sequence || !progress_.Shown()))
-            out_ << request_.OutputAt(frame) << " (" << frameWidth_ << " x " << frameHeight_ << ", time "
-                 << pendingTime_ << "/" << host_.in.time_scale << " s)\n";
-        if (request_.sequence)
-            progress_.Frame(written_);
         return true;
     }
 
@@ -537,10 +587,10 @@ private:
     std::ostream& err_;
     int32_t frameWidth_ = 0, frameHeight_ = 0;
     ProgressLine progress_;
-    FrameWriter writer_;
-    int32_t pendingFrame_ = -1;  // the frame handed to the writer and not yet looked at
-    int32_t pendingTime_ = 0;
-    int32_t written_ = 0;
+    std::optional<ClipReader> inputClip_;
+    std::map<int32_t, ClipReader> layerClips_;
+    std::optional<FrameWriter> writer_;  // made once the frame's size is known
+    int32_t written_ = 0;                // frames reported written
 };
 
 }  // namespace

@@ -4,11 +4,16 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cmd_common.h"
+#include "module_path.h"
 
 #ifndef FX_DEFAULT_MODULE
 #define FX_DEFAULT_MODULE "TalmoShimmerbar.so"
+#endif
+#ifndef FX_MODULE_FOLDER
+#define FX_MODULE_FOLDER ""
 #endif
 
 namespace {
@@ -105,7 +110,7 @@ int CmdHelp(Args& args, std::ostream& out, std::ostream& err)
 
 int RunCommandLine(Args& args, std::ostream& out, std::ostream& err)
 {
-    std::string modulePath = FX_DEFAULT_MODULE;
+    std::string modulePath;  // --module
     TestingOptions testing;
     bool version = false;
     while (args.More() && args.Peek().rfind("-", 0) == 0) {
@@ -151,10 +156,18 @@ int RunCommandLine(Args& args, std::ostream& out, std::ostream& err)
     } else if (args.More()) {
         return Usage(err, "", "--version takes no command");
     }
+    std::vector<std::string> places;
+    if (modulePath.empty()) {
+        places = ModulePlaces(ProgramPath(), FX_MODULE_FOLDER, FX_DEFAULT_MODULE);
+        modulePath = FirstModuleFound(places);
+    }
     ModuleHost host;
     std::string error;
     if (!host.Load(modulePath, &error)) {
         err << "fxhost: " << error << "\n";
+        if (places.size() > 1 && modulePath == places.back())
+            err << "fxhost: no module at " << places[0] << (places.size() > 2 ? " or " + places[1] : "")
+                << " either; --module PATH names one\n";
         return kExitModuleError;
     }
     if (const int status = ApplyTestingOptions(host, testing, "", err); status != kExitOk)

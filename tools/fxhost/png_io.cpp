@@ -198,21 +198,20 @@ void PNGCBAPI WriteToMemory(png_structp png, png_bytep data, size_t count)
 
 void PNGCBAPI FlushNothing(png_structp) {}
 
-bool WritePng(const std::string& path, const HostImage& image, std::string* error)
+bool EncodePng(const std::string& path, const HostImage& image, std::vector<uint8_t>* bytes, std::string* error)
 {
+    bytes->clear();
     if (image.width <= 0 || image.height <= 0) {
         *error = "cannot write " + path + ": the picture is empty";
         return false;
     }
-    // Encoded in memory, then written beside the target and renamed into place.
-    std::vector<uint8_t> bytes;
-    bytes.reserve(image.pixels.size());
+    bytes->reserve(image.pixels.size());
     PngMessage message;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = info != nullptr;
     if (ok) {
-        png_set_write_fn(png, &bytes, WriteToMemory, FlushNothing);
+        png_set_write_fn(png, bytes, WriteToMemory, FlushNothing);
         ok = WriteRows(png, info, image);
     }
     png_destroy_write_struct(&png, &info);
@@ -220,6 +219,11 @@ bool WritePng(const std::string& path, const HostImage& image, std::string* erro
         *error = "cannot write " + path + ": " + (message.text[0] != '\0' ? message.text : "out of memory");
         return false;
     }
+    return true;
+}
+
+bool StoreFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
+{
     std::string reason;
     if (!FxReplaceFile(path, bytes.data(), bytes.size(), &reason)) {
         *error = "cannot write " + path + ": " + reason;

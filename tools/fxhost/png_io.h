@@ -36,9 +36,24 @@ bool ReadPng(const std::string& path, HostImage* image, std::string* error, std:
 bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::string* error,
                    std::string* note = nullptr);
 
-// Writes the picture as an 8-bit RGBA PNG through a temporary file beside the target that is renamed
-// into place, so a failure leaves no partial file. False with a message on failure.
-bool WritePng(const std::string& path, const HostImage& image, std::string* error);
+// The picture as the bytes of an 8-bit RGBA PNG file, for path: false with a message naming path
+// on failure.
+bool EncodePng(const std::string& path, const HostImage& image, std::vector<uint8_t>* bytes, std::string* error);
+
+// Puts a file's bytes in place through a temporary file beside the target that is renamed into
+// place, so a failure leaves no partial file. False with a message naming path on failure.
+bool StoreFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+
+// Writes the picture as an 8-bit RGBA PNG (EncodePng, then StoreFile).
+inline bool WritePng(const std::string& path, const HostImage& image, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    return EncodePng(path, image, &bytes, error) && StoreFile(path, bytes, error);
+}
+
+// The size a PNG file declares, from its header alone: false with a message naming the file when
+// it is missing, not a regular file, not a PNG or of a size the readers refuse.
+bool ReadPngSize(const std::string& path, int32_t* width, int32_t* height, std::string* error);
 
 // Why a picture of the size a file of fileBytes declares is refused, or "" when the size is fine.
 // bitsPerPixel is the file's own sample depth times its channels.

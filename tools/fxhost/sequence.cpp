@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 bool ParseFrameRange(const std::string& text, int32_t* first, int32_t* last)
 {
@@ -154,64 +155,118 @@ std::vector<std::string> NearestNames(const std::string& name, const std::vector
     return nearest;
 }
 
-FrameWriter::FrameWriter(WriteFn write) : write_(write), thread_([this] { Run(); }) {}
+FrameWriter::FrameWriter(EncodeFn encode, StoreFn store, size_t held)
+    : encode_(encode), store_(store), held_(std::max<size_t>(held, 1))
+{
+}
 
 FrameWriter::~FrameWriter()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
+    for (const std::shared_future<Written>& frame : frames_)
+        frame.wait();
+}
+
+size_t FrameWriter::HeldFor(int32_t width, int32_t height)
+{
+    constexpr uint64_t kPixelBytes = uint64_t{64} << 20;
+    const uint64_t frameBytes = std::max<uint64_t>(uint64_t(std::max(width, 1)) * uint64_t(std::max(height, 1)) * 4, 1);
+    const uint64_t cores = std::max(std::thread::hardware_concurrency(), 2u);
+    return static_cast<size_t>(std::max<uint64_t>(2, std::min(cores, kPixelBytes / frameBytes)));
 }
 
 void FrameWriter::Start(std::string path, HostImage image)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        path_ = std::move(path);
-        image_ = std::move(image);
-        busy_ = true;
-        done_ = false;
-    }
-    changed_.notify_all();
+    // The frames kept are those not done yet; the oldest of them is waited for (and, when the
+    // system had no thread to spare for it, written here).
+    auto kept = [this] {
+        size_t count = 0;
+        for (const std::shared_future<Written>& frame : frames_)
+            count += frame.wait_for(std::chrono::seconds(0)) != std::future_status::ready ? 1 : 0;
+        return count;
+    };
+    while (kept() >= held_)
+        for (const std::shared_future<Written>& frame : frames_)
+            if (frame.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                frame.wait();
+                break;
+            }
+    // With no thread to spare the frame is written when it is waited for.
+    std::shared_future<Written> before = last_;
+    last_ = std::async(std::launch::async | std::launch::deferred,
+                       [this, path = std::move(path), image = std::move(image), before]() mutable {
+                           return Write(path, std::move(image), before);
+                       })
+                .share();
+    frames_.push_back(last_);
 }
 
-bool FrameWriter::Finish(std::string* error)
+FrameWriter::Written FrameWriter::Write(const std::string& path, HostImage image,
+                                        const std::shared_future<Written>& before)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!busy_)
-        return true;
-    changed_.wait(lock, [this] { return done_; });
-    busy_ = false;
-    image_ = HostImage();
-    if (!ok_)
-        *error = error_;
-    return ok_;
-}
-
-void FrameWriter::Run()
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
-        // A frame handed over is written even when the writer is told to quit: it is finished first.
-        changed_.wait(lock, [this] { return (busy_ && !done_) || quit_; });
-        if (!busy_ || done_)
-            return;
-        const std::string path = path_;
-        lock.unlock();
-        std::string error;
-        bool ok = false;
+    Written written;
+    auto guarded = [&](auto step) {
         try {
-            ok = write_(path, image_, &error);
+            return step();
         } catch (const std::bad_alloc&) {
-            error = "cannot write " + path + ": out of memory";
+            written.error = "cannot write " + path + ": out of memory";
+            return false;
         }
-        lock.lock();
-        ok_ = ok;
-        error_ = error;
-        done_ = true;
-        changed_.notify_all();
+    };
+    std::vector<uint8_t> bytes;
+    // Once a frame failed, the ones after it are not worth encoding.
+    const bool encoded = !failed_.load() && guarded([&] { return encode_(path, image, &bytes, &written.error); });
+    image = HostImage();
+    // In place only after the frame before it, and only if that one is.
+    const bool beforeOk = !before.valid() || before.get().ok;
+    if (!beforeOk)
+        written.error.clear();
+    written.ok = encoded && beforeOk && guarded([&] { return store_(path, bytes, &written.error); });
+    // Every frame before this one is done by now, so the frames that see the flag are later ones.
+    if (!written.ok)
+        failed_.store(true);
+    return written;
+}
+
+bool FrameWriter::Next(bool wait, Written* written)
+{
+    if (frames_.empty())
+        return false;
+    if (!wait && frames_.front().wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    *written = frames_.front().get();
+    frames_.pop_front();
+    return true;
+}
+
+ClipReader::ClipReader(ReadFn read, std::string pattern, int32_t first, int32_t last, size_t ahead)
+    : read_(read), pattern_(std::move(pattern)), next_(first), last_(last), ahead_(std::max<size_t>(ahead, 1))
+{
+}
+
+bool ClipReader::Take(HostImage* image, std::string* error)
+{
+    while (reads_.size() < ahead_ && next_ <= last_) {
+        reads_.push_back(std::async(std::launch::async | std::launch::deferred, [this, path = FrameFileName(pattern_, next_)] {
+            Read read;
+            try {
+                read.ok = read_(path, &read.image, &read.error, nullptr);
+            } catch (const std::bad_alloc&) {
+                read.error = "cannot read " + path + ": out of memory";
+            }
+            return read;
+        }));
+        ++next_;
     }
+    if (reads_.empty()) {
+        *error = "no frame left in the clip";
+        return false;
+    }
+    Read read = reads_.front().get();
+    reads_.pop_front();
+    if (!read.ok) {
+        *error = read.error;
+        return false;
+    }
+    *image = std::move(read.image);
+    return true;
 }

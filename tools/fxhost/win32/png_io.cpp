@@ -41,17 +41,22 @@ bool ReadPng(const std::string& path, HostImage* image, std::string* error, std:
     return true;
 }
 
-bool WritePng(const std::string& path, const HostImage& image, std::string* error)
+bool EncodePng(const std::string& path, const HostImage& image, std::vector<uint8_t>* bytes, std::string* error)
 {
+    bytes->clear();
     if (image.width <= 0 || image.height <= 0) {
         *error = "cannot write " + path + ": the picture is empty";
         return false;
     }
-    std::vector<uint8_t> bytes;
     std::string reason;
-    if (!png_codec::Encode(image, &bytes, &reason)) {
+    if (!png_codec::Encode(image, bytes, &reason)) {
         *error = "cannot write " + path + ": " + reason;
         return false;
     }
+    return true;
+}
+
+bool StoreFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
+{
     return WriteFileReplacing(path, bytes, error);
 }
