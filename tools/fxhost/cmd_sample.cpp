@@ -27,6 +27,21 @@ const char kSampleHelp[] =
     "                      block letters (--tile 'screen.png=Screen')\n"
     "  --columns N         tiles in a row of the sheet, default all (--columns 5)\n";
 
+namespace {
+
+// text as a whole number from lo to hi.
+bool WholeNumber(const std::string& text, long lo, long hi, int32_t* out)
+{
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < lo || n > hi)
+        return false;
+    *out = static_cast<int32_t>(n);
+    return true;
+}
+
+}  // namespace
+
 int CmdSample(Args& args, std::ostream& out, std::ostream& err)
 {
     std::string path;
@@ -49,11 +64,8 @@ int CmdSample(Args& args, std::ostream& out, std::ostream& err)
         } else if (option == "--blur") {
             if (!OptionValue(args, "sample", option, &value, err))
                 return kExitUsage;
-            char* end = nullptr;
-            const long radius = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || radius < 0 || radius > 200)
+            if (!WholeNumber(value, 0, 200, &blur))
                 return Usage(err, "sample", "--blur takes a radius of 0 to 200 pixels, not \"" + value + "\"");
-            blur = static_cast<int32_t>(radius);
         } else if (option == "--tint") {
             if (!OptionValue(args, "sample", option, &value, err))
                 return kExitUsage;
@@ -83,11 +95,8 @@ int CmdSample(Args& args, std::ostream& out, std::ostream& err)
         } else if (option == "--columns") {
             if (!OptionValue(args, "sample", option, &value, err))
                 return kExitUsage;
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || n < 1 || n > 100)
+            if (!WholeNumber(value, 1, 100, &columns))
                 return Usage(err, "sample", "--columns takes 1 to 100, not \"" + value + "\"");
-            columns = static_cast<int32_t>(n);
         } else {
             return Usage(err, "sample", "unknown option \"" + option + "\"");
         }
