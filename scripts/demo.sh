@@ -52,10 +52,10 @@ for i in "${!modes[@]}"; do
   tiles+=(--tile "mode_$i.png=${modes[$i]}")
 done
 fxhost sample --output modes.png --columns 5 "${tiles[@]}"'
-'scene_edges.png|Edge light on the scene: edges found in the luma that face the light (right and up at direction 45) catch it|fxhost render --quiet --input scene.png --downsample 1/2 --output scene_edges.png \
-    --set "Edges from=Luma" --set "Edge Intensity=400" --set "Edge Post Blur=4" --set "Intensity=30" \
-    --set "Ambient Light=45" --set "Direction=45" --set "Cone Width=600" --set "Light Center=900,330" \
-    --set "Light Color=#ffd080"'
+'scene_edges.png|Edge light on the scene: the edges found in the luma that face the light (right and up at direction 45) catch it; Edge Threshold 3 leaves out the faint steps of the sky|fxhost render --quiet --input scene.png --downsample 1/2 --output scene_edges.png \
+    --set "Edges from=Luma" --set "Edge Intensity=400" --set "Edge Threshold=3" --set "Edge Post Blur=4" \
+    --set "Intensity=30" --set "Ambient Light=45" --set "Direction=45" --set "Cone Width=1000" \
+    --set "Light Center=900,330" --set "Light Color=#ffd080"'
 'scene_matte.png|A matte: the sample picture, laid over the scene, colours the light where it has shapes and its transparent ground cuts the light out|fxhost render --quiet --input scene.png --downsample 1/2 --output scene_matte.png \
     --layer "Gel/Matte Layer=sample.png" --set "Gel/Matte=Matte" --set "Cone Width=1000" \
     --set "Center %=100" --set "Intensity=100" --set "Ambient Light=60"'

@@ -10,6 +10,7 @@
 set -euo pipefail
 readme=$(realpath "$1")
 fxdir=$(realpath "$2")
+name=$(basename "$readme")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,7 +18,7 @@ mkdir "$work/blocks" "$work/run"
 
 # Split the README into one file per block: blocks/NNN.sh holds the commands, blocks/NNN.line the
 # README line of its fence and blocks/NNN.needs the tool it needs, if any.
-awk -v dir="$work/blocks" '
+awk -v dir="$work/blocks" -v file="$(basename "$readme")" '
   /^<!-- needs: [^ ]+ -->$/ { needs = $3; next }
   !inblock && /^```sh[ \t]*$/ { inblock = 1; n++; f = sprintf("%s/%03d", dir, n)
                                print NR > (f ".line"); if (needs != "") print needs > (f ".needs")
@@ -26,9 +27,9 @@ awk -v dir="$work/blocks" '
   inblock == 1 && /^```[ \t]*$/ { inblock = 0; next }
   inblock == 2 && /^```[ \t]*$/ { inblock = 0; next }
   inblock == 1 { print > (f ".sh"); next }
-  inblock == 2 && /^[ \t]*(build\/)?fxhost / { printf "README.md:%d: fxhost in a block that is not run (fence ```sh to test it): %s\n", NR, $0 > "/dev/stderr"; bad = 1 }
+  inblock == 2 && /^[ \t]*(build\/)?fxhost / { printf "%s:%d: fxhost in a block that is not run (fence ```sh to test it): %s\n", file, NR, $0 > "/dev/stderr"; bad = 1 }
   /[^ \t]/ && !inblock { needs = "" }
-  END { if (inblock) { print "README.md: a block is not closed" > "/dev/stderr"; bad = 1 } exit bad }
+  END { if (inblock) { print file ": a block is not closed" > "/dev/stderr"; bad = 1 } exit bad }
 ' "$readme"
 
 shopt -s nullglob
@@ -49,12 +50,12 @@ run_all() {
     if [[ -f "${block%.sh}.needs" ]]; then
       tool=$(cat "${block%.sh}.needs")
       if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "readme: README.md:$line not run: $tool is not installed"
+        echo "readme: $name:$line not run: $tool is not installed"
         continue
       fi
     fi
     if ! (cd "$work/run" && bash -euo pipefail "$block" </dev/null >"$work/out" 2>&1); then
-      echo "readme: the block at README.md:$line failed ($1 run):" >&2
+      echo "readme: the block at $name:$line failed ($1 run):" >&2
       sed 's/^/    /' "$block" >&2
       echo "  its output:" >&2
       sed 's/^/    /' "$work/out" >&2
