@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bitmap_resources.h"
+#include "sample_picture.h"
 #include "fxhost/fxhost_program.h"
 #include "png_io.h"
 
@@ -361,6 +362,45 @@ TEST_F(FxhostTest, SampleWritesTheBuiltInPicture)
     EXPECT_EQ(sample.height, 720);
     EXPECT_EQ(sample.At(0, 0).alpha, 0) << "transparent ground";
     EXPECT_EQ(sample.At(640, 360).alpha, 255);
+}
+
+TEST_F(FxhostTest, SampleWritesTheSceneAndContactSheets)
+{
+    ASSERT_EQ(Run({"sample", "--scene", "--output", Path("scene.png")}).status, 0);
+    HostImage scene;
+    std::string error;
+    ASSERT_TRUE(ReadPng(Path("scene.png"), &scene, &error)) << error;
+    EXPECT_EQ(scene.pixels, MakeScenePicture().pixels);
+
+    // Two tiles of 3 x 2 side by side: 6 + 2 x (3 + 6) wide, 6 + 2 + 22 + 6 high with the labels.
+    HostImage tile;
+    tile.width = 3;
+    tile.height = 2;
+    tile.pixels.assign(6, ArgbPixel(255, 10, 20, 30));
+    const std::string a = WritePicture("a.png", tile), b = WritePicture("b.png", tile);
+    const RunResult sheet = Run({"sample", "--output", Path("sheet.png"), "--tile", a + "=Before", "--tile", b});
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_NE(sheet.out.find("(24 x 36)"), std::string::npos) << sheet.out;
+    HostImage read;
+    ASSERT_TRUE(ReadPng(Path("sheet.png"), &read, &error)) << error;
+    EXPECT_EQ(read.At(6, 6), ArgbPixel(255, 10, 20, 30));
+    EXPECT_EQ(read.At(15, 7), ArgbPixel(255, 10, 20, 30));
+
+    const std::string out = Path("refused.png");
+    const BadUsage cases[] = {
+        {{"sample", "--output", out, "--scene", "--gradient", "#000000..#ffffff"}, 2, "give one"},
+        {{"sample", "--output", out, "--tile", a, "--blur", "3"}, 2, "of its pictures alone"},
+        {{"sample", "--output", out, "--columns", "2"}, 2, "--columns needs --tile"},
+        {{"sample", "--output", out, "--tile", a, "--columns", "0"}, 2, "--columns takes 1 to 100"},
+        {{"sample", "--output", out, "--tile", "=Label"}, 2, "--tile takes FILE.png"},
+        {{"sample", "--output", out, "--tile", Path("missing.png")}, 1, "cannot read"},
+    };
+    for (const BadUsage& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(FileExists(out)) << c.message;
+    }
 }
 
 TEST_F(FxhostTest, EveryCommandHasHelp)
