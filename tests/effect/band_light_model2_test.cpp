@@ -717,11 +717,9 @@ protected:
     }
 
     // A point as the render reads it: 16.16 pixels of the frame, back as a fraction of the layer.
-    static float Fraction(int32_t percent16, int32_t extent)
-    {
-        const double pixels16 = std::nearbyint(static_cast<double>(percent16) * extent / 100.0);
-        return F32(pixels16 / 65536.0 / extent);
-    }
+    // The host keeps a point in 16.16 pixels of the layer and hands it on as it is (no down-sample
+    // here); the effect reads it as a fraction of the frame.
+    static float Fraction(int32_t pixels16, int32_t extent) { return F32(pixels16 / 65536.0 / extent); }
 
     int32_t Compare(const Scene& s)
     {

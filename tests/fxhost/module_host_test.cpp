@@ -21,10 +21,13 @@ HostImage Gradient(int32_t width, int32_t height)
     return image;
 }
 
-// A host with one layer parameter (index 1) and one point (index 2) added as a module adds them.
+// A host with one layer parameter (index 1) and one point (index 2) added as a module adds them,
+// for an 80 x 60 layer.
 struct Rig {
     Rig()
     {
+        host.in.width = 80;
+        host.in.height = 60;
         HostParamDef layer;
         layer.param_type = static_cast<int32_t>(HostParamType::Layer);
         std::strcpy(layer.name, "Gel/Matte Layer");
@@ -46,7 +49,8 @@ TEST(ModuleHostParams, AddedParametersStartAtTheirDefaults)
 {
     Rig rig;
     ASSERT_EQ(rig.host.params.size(), 4u);
-    EXPECT_EQ(rig.host.params[2]->u.td.x_value, 50 << 16);
+    EXPECT_EQ(rig.host.params[2]->u.td.x_value, 40 << 16) << "the default of 50 % as pixels of the layer";
+    EXPECT_EQ(rig.host.params[2]->u.td.y_value, 15 << 16) << "25 % of 60";
     EXPECT_EQ(rig.host.params[3]->u.cd.value, ArgbPixel(255, 1, 2, 3)) << "a colour starts at its default";
 }
 
@@ -58,13 +62,13 @@ TEST(ModuleHostParams, RenderListGivesPointsInFramePixelsAndLayersAtTheFrameScal
     rig.host.layerScaleDen = 2;
     HostImage input = Gradient(4, 3);
     HostWorld inputWorld = WorldOfImage(input);
-    rig.host.PrepareRenderList(40, 30, &inputWorld);
+    rig.host.PrepareRenderList(&inputWorld);
 
     HostParamDef def;
     const HostInData& in = rig.host.in;
     ASSERT_EQ(in.checkout_param(in.effect_ref, 2, 0, 1, 30, &def), 0);
-    EXPECT_EQ(def.u.td.x_value, 20 << 16) << "50 % of 40 pixels";
-    EXPECT_EQ(def.u.td.y_value, (15 << 16) / 2) << "25 % of 30 pixels = 7.5";
+    EXPECT_EQ(def.u.td.x_value, 20 << 16) << "50 % of 80 pixels, halved";
+    EXPECT_EQ(def.u.td.y_value, (15 << 16) / 2) << "25 % of 60 pixels, halved: 7.5";
 
     ASSERT_EQ(in.checkout_param(in.effect_ref, 1, 0, 1, 30, &def), 0);
     ASSERT_NE(def.u.ld.data, nullptr);
@@ -131,7 +135,7 @@ TEST(ModuleHostParams, LayerWithoutPictureChecksOutWithoutPixels)
     Rig rig;
     HostImage input = Gradient(4, 3);
     HostWorld inputWorld = WorldOfImage(input);
-    rig.host.PrepareRenderList(4, 3, &inputWorld);
+    rig.host.PrepareRenderList(&inputWorld);
     HostParamDef def;
     ASSERT_EQ(rig.host.in.checkout_param(rig.host.in.effect_ref, 1, 0, 1, 30, &def), 0);
     EXPECT_EQ(def.u.ld.data, nullptr);

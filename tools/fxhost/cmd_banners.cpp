@@ -22,7 +22,7 @@ int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
             if (!OptionValue(args, "banners", option, &dir, err))
                 return kExitUsage;
         } else {
-            if (const int status = OtherOption(host, args, "banners", option, err); status != kExitOk)
+            if (const int status = OtherOption(host, args, "banners", option, {"--output"}, err); status != kExitOk)
                 return status;
         }
     }

@@ -1,9 +1,12 @@
 #include "cmd_common.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+
+#include "sequence.h"
 
 #ifndef _WIN32
 #include "replace_file.h"
@@ -20,6 +23,11 @@ std::string Args::Next()
 {
     attached.reset();
     std::string item = items[at++];
+    // The short forms.
+    if (item == "-i")
+        return "--input";
+    if (item == "-o")
+        return "--output";
     const size_t eq = item.find('=');
     if (item.rfind("--", 0) == 0 && eq != std::string::npos) {
         attached = item.substr(eq + 1);
@@ -205,13 +213,32 @@ int ApplyTestingOptions(ModuleHost& host, const TestingOptions& options, const s
 }
 
 // An option of no command: a testing option (applied at once) or a usage error.
+std::string DidYouMean(const std::string& wanted, const std::vector<std::string>& candidates)
+{
+    // A slip of a key or two, not a different word: at most a third of the letters wrong.
+    const std::vector<std::string> nearest = NearestNames(wanted, candidates, 1, std::max<size_t>(1, wanted.size() / 3));
+    return nearest.empty() ? std::string() : " (did you mean \"" + nearest.front() + "\"?)";
+}
+
+int UnknownOption(const std::string& command, const std::string& option, std::initializer_list<const char*> known,
+                  std::ostream& err)
+{
+    std::vector<std::string> names(known.begin(), known.end());
+    for (const char* always : {"--help", "--host-id", "--fail-alloc"})
+        names.emplace_back(always);
+    if (command.empty())
+        for (const char* top : {"--version", "--module"})
+            names.emplace_back(top);
+    return Usage(err, command, "unknown option \"" + option + "\"" + DidYouMean(option, names));
+}
+
 int OtherOption(ModuleHost& host, Args& args, const std::string& command, const std::string& option,
-                std::ostream& err)
+                std::initializer_list<const char*> known, std::ostream& err)
 {
     TestingOptions options;
     int status = kExitOk;
     if (!TakeTestingOption(args, command, option, &options, err, &status))
-        return Usage(err, command, "unknown option \"" + option + "\"");
+        return UnknownOption(command, option, known, err);
     return status != kExitOk ? status : ApplyTestingOptions(host, options, command, err);
 }
 
@@ -222,7 +249,7 @@ int NoOptionsBut(ModuleHost& host, Args& args, const std::string& command, std::
         if (args.Peek().rfind("--", 0) != 0)
             return Usage(err, command, "unexpected argument \"" + args.Peek() + "\"");
         const std::string option = args.Next();
-        if (const int status = OtherOption(host, args, command, option, err); status != kExitOk)
+        if (const int status = OtherOption(host, args, command, option, {}, err); status != kExitOk)
             return status;
     }
     return kExitOk;

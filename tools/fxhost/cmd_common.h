@@ -2,6 +2,7 @@
 // What the fxhost commands share: the command line, usage errors, the module's answers and the
 // testing options. Each command lives in its own cmd_NAME.cpp file; commands.cpp picks one.
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -75,9 +76,18 @@ bool TakeTestingOption(Args& args, const std::string& command, const std::string
 // Hands the testing options to the host and the module before the first call.
 int ApplyTestingOptions(ModuleHost& host, const TestingOptions& options, const std::string& command, std::ostream& err);
 
-// An option of no command: a testing option (applied at once) or a usage error.
+// " (did you mean "NAME"?)" with the candidate nearest to wanted, or "" when none is near.
+std::string DidYouMean(const std::string& wanted, const std::vector<std::string>& candidates);
+
+// The usage error of an option the command does not know, with the known one nearest to it
+// (known: the command's own options; the help and testing options count for all).
+int UnknownOption(const std::string& command, const std::string& option, std::initializer_list<const char*> known,
+                  std::ostream& err);
+
+// An option of no command: a testing option (applied at once) or a usage error that names the
+// nearest of known, the command's own options.
 int OtherOption(ModuleHost& host, Args& args, const std::string& command, const std::string& option,
-                std::ostream& err);
+                std::initializer_list<const char*> known, std::ostream& err);
 
 // The options of a command that takes none but the testing options.
 int NoOptionsBut(ModuleHost& host, Args& args, const std::string& command, std::ostream& err);

@@ -60,7 +60,7 @@ int CmdSample(Args& args, std::ostream& out, std::ostream& err)
                 return Usage(err, "sample", "--gradient takes two colours as FROM..TO, not \"" + value + "\"");
             gradient = true;
         } else {
-            return Usage(err, "sample", "unknown option \"" + option + "\"");
+            return UnknownOption("sample", option, {"--output", "--blur", "--tint", "--gradient"}, err);
         }
     }
     if (path.empty())

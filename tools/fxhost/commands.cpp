@@ -4,8 +4,10 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cmd_common.h"
+#include "param_values.h"
 
 #ifndef FX_DEFAULT_MODULE
 #define FX_DEFAULT_MODULE "TalmoShimmerbar.so"
@@ -78,8 +80,17 @@ const Command* FindCommand(const std::string& name)
     return nullptr;
 }
 
-// "fxhost help [COMMAND | advanced]".
-int CmdHelp(Args& args, std::ostream& out, std::ostream& err)
+std::vector<std::string> CommandNames()
+{
+    std::vector<std::string> names = {"help"};
+    for (const Command& c : kCommands)
+        names.emplace_back(c.name);
+    return names;
+}
+
+// "fxhost help [COMMAND | advanced | SETTING]". A topic that is no command is left in *setting,
+// to be looked up among the effect's settings.
+int CmdHelp(Args& args, std::ostream& out, std::ostream& err, std::string* setting)
 {
     if (!args.More()) {
         out << kMainHelp;
@@ -97,9 +108,28 @@ int CmdHelp(Args& args, std::ostream& out, std::ostream& err)
         return kExitOk;
     }
     const Command* command = FindCommand(topic);
-    if (command == nullptr)
-        return Usage(err, "help", "no command \"" + topic + "\"");
+    if (command == nullptr) {
+        *setting = topic;
+        return kExitOk;
+    }
     out << command->help;
+    return kExitOk;
+}
+
+// "fxhost help SETTING": where the setting is described.
+int HelpOnSetting(ModuleHost& host, const std::string& topic, std::ostream& out, std::ostream& err)
+{
+    if (const int status = SetUpEffect(host, err); status != kExitOk)
+        return status;
+    const int32_t index = FindParamIndex(host.paramPointers, topic);
+    std::vector<std::string> names = CommandNames();
+    for (const std::string& name : ParamNames(host.paramPointers))
+        names.push_back(name);
+    const std::string name = index < 0 ? std::string() : host.params[static_cast<size_t>(index)]->name;
+    host.Call(HostCommand::GlobalSetdown);
+    if (index < 0)
+        return Usage(err, "help", "no command or setting \"" + topic + "\"" + DidYouMean(topic, names));
+    out << "\"" << name << "\" is a setting of the effect: 'fxhost params \"" << name << "\"' describes it\n";
     return kExitOk;
 }
 
@@ -129,25 +159,26 @@ int RunCommandLine(Args& args, std::ostream& out, std::ostream& err)
             if (status != kExitOk)
                 return status;
         } else {
-            return Usage(err, "", "unknown option \"" + option + "\"");
+            return UnknownOption("", option, {}, err);
         }
     }
     const Command* command = nullptr;
+    std::string helpSetting;
     if (!version) {
         if (!args.More())
             return Usage(err, "", "a command is needed (render, params, sample, options, about, info, banners)");
         const std::string name = args.Next();
-        if (name == "help")
-            return CmdHelp(args, out, err);
-        command = FindCommand(name);
-        if (command == nullptr)
-            return Usage(err, "", "unknown command \"" + name + "\"");
-        if (WantsHelp(args)) {
+        if (name == "help") {
+            if (const int status = CmdHelp(args, out, err, &helpSetting); status != kExitOk || helpSetting.empty())
+                return status;
+        } else if (command = FindCommand(name); command == nullptr) {
+            return Usage(err, "", "unknown command \"" + name + "\"" + DidYouMean(name, CommandNames()));
+        } else if (WantsHelp(args)) {
             out << command->help;
             return kExitOk;
-        }
-        if (command->run == nullptr)
+        } else if (command->run == nullptr) {
             return CmdSample(args, out, err);
+        }
     } else if (args.More()) {
         return Usage(err, "", "--version takes no command");
     }
@@ -159,7 +190,9 @@ int RunCommandLine(Args& args, std::ostream& out, std::ostream& err)
     }
     if (const int status = ApplyTestingOptions(host, testing, "", err); status != kExitOk)
         return status;
-    const int status = version ? ShowVersion(host, out, err) : command->run(host, args, out, err);
+    const int status = version               ? ShowVersion(host, out, err)
+                       : !helpSetting.empty() ? HelpOnSetting(host, helpSetting, out, err)
+                                              : command->run(host, args, out, err);
     if (host.system != nullptr)
         host.system->failAllocation(0);
     return status;

@@ -122,7 +122,7 @@ void ApplyKeys(HostParamDef& def, const std::vector<ParamKey>& keys, int32_t fra
 }
 
 std::vector<std::string> NearestNames(const std::string& name, const std::vector<std::string>& candidates,
-                                      size_t count)
+                                      size_t count, size_t maxDistance)
 {
     auto lower = [](std::string s) {
         for (char& c : s)
@@ -145,7 +145,8 @@ std::vector<std::string> NearestNames(const std::string& name, const std::vector
                 diagonal = above;
             }
         }
-        scored.emplace_back(row[c.size()], candidate);
+        if (row[c.size()] <= maxDistance)
+            scored.emplace_back(row[c.size()], candidate);
     }
     std::stable_sort(scored.begin(), scored.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<std::string> nearest;

@@ -31,9 +31,10 @@ std::string FrameFileName(const std::string& pattern, int32_t frame);
 // holds. keys is ordered by frame and not empty. def keeps its other fields.
 void ApplyKeys(HostParamDef& def, const std::vector<ParamKey>& keys, int32_t frame);
 
-// Names of the candidates nearest to name (edit distance, case ignored), at most count of them.
+// Names of the candidates nearest to name (edit distance, case ignored), at most count of them and
+// none further than maxDistance edits.
 std::vector<std::string> NearestNames(const std::string& name, const std::vector<std::string>& candidates,
-                                      size_t count);
+                                      size_t count, size_t maxDistance = SIZE_MAX);
 
 // Writes frames on a thread of its own, one at a time and in the order given, so the next frame
 // can render meanwhile. Start hands a frame over; Finish waits until it is written.
