@@ -28,12 +28,6 @@
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 std::vector<std::string> FilesIn(const std::string& dir)
 {
     std::vector<std::string> names;
@@ -50,23 +44,6 @@ extern "C" char** environ;
 
 class FxhostTest : public FxhostProgramTest {
 protected:
-    // shell: commands run before fxhost in the same shell ("ulimit -v 100000; ").
-    RunResult Run(const std::vector<std::string>& args, const std::string& shell = "")
-    {
-        std::string command = shell + "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
-                              Quote(module_);
-        for (const std::string& a : args)
-            command += " " + Quote(a);
-        const std::string outPath = dir_ + "/stdout", errPath = dir_ + "/stderr";
-        command += " >" + Quote(outPath) + " 2>" + Quote(errPath);
-        RunResult result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = ReadFile(outPath);
-        result.err = ReadFile(errPath);
-        return result;
-    }
-
     // The command line of a run under a terminal (script's pseudo-terminal): standard error and
     // output both go to it and from it to the returned text.
     RunResult RunOnTerminal(const std::vector<std::string>& args)
@@ -390,8 +367,9 @@ TEST_F(FxhostTest, BannersDrawEachBannerIntoTheWindow)
 {
     const RunResult r = Run({"banners", "--output", dir_});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("banner_1.png (parameter 1, 300 x 20, handled)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("banner_22.png (parameter 22, 300 x 20, handled)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("banner_1.png (parameter 1, 300 x 20)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("banner_22.png (parameter 22, 300 x 20)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "") << "each draw is marked as done";
     EXPECT_EQ(r.err.find("left alive"), std::string::npos) << r.err;
     struct BannerFile {
         const char* name;

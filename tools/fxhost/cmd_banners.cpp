@@ -106,7 +106,9 @@ int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
             status = kExitModuleError;
             break;
         }
-        out << path << " (parameter " << i << ", " << w << " x " << h << ", " << ((handled & kEventOutHandled) ? "handled" : "not handled") << ")\n";
+        out << path << " (parameter " << i << ", " << w << " x " << h << ")\n";
+        if ((handled & kEventOutHandled) == 0)
+            err << "fxhost banners: warning: the effect did not say it drew the banner of parameter " << i << "\n";
         ++drawn;
     }
     if (status == kExitOk) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "param_values.h"
 #include "sequence.h"
 
 #ifndef _WIN32
@@ -215,8 +216,15 @@ int ApplyTestingOptions(ModuleHost& host, const TestingOptions& options, const s
 // An option of no command: a testing option (applied at once) or a usage error.
 std::string DidYouMean(const std::string& wanted, const std::vector<std::string>& candidates)
 {
-    // A slip of a key or two, not a different word: at most a third of the letters wrong.
-    const std::vector<std::string> nearest = NearestNames(wanted, candidates, 1, std::max<size_t>(1, wanted.size() / 3));
+    // The start of a name ("Gel" for "Gel/Matte Layer"), else a slip of a key or two: at most a
+    // third of the letters wrong.
+    std::vector<std::string> nearest;
+    if (wanted.size() >= 3)
+        for (const std::string& candidate : candidates)
+            if (nearest.empty() && LowerCase(candidate).rfind(LowerCase(wanted), 0) == 0)
+                nearest.push_back(candidate);
+    if (nearest.empty())
+        nearest = NearestNames(wanted, candidates, 1, std::max<size_t>(1, wanted.size() / 3));
     return nearest.empty() ? std::string() : " (did you mean \"" + nearest.front() + "\"?)";
 }
 

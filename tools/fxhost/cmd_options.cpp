@@ -112,7 +112,7 @@ int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
     host.system->clearDialogAnswers();
     if (CallFailed(host, code, err))
         return ModuleFailed(host, "options dialog", code, err);
-    out << (cancel ? "dialog cancelled" : "dialog confirmed") << "\n";
+    out << (cancel ? "cancelled: nothing changed" : "saved") << "\n";
     const int32_t bits = host.StoredOptionBits();
     out << "options: " << OptionText(bits) << "\n";
     host.Call(HostCommand::GlobalSetdown);

@@ -119,21 +119,14 @@ const char* ParamTypeName(int32_t paramType)
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool SameWords(const std::string& a, const std::string& b) { return Lower(Trim(a)) == Lower(Trim(b)); }
+bool SameWords(const std::string& a, const std::string& b) { return LowerCase(Trim(a)) == LowerCase(Trim(b)); }
 
 // Takes a unit suffix (any case, blanks before it allowed) off the end of text; true when it was
 // there.
 bool TakeSuffix(std::string* text, const char* suffix)
 {
     const size_t n = std::strlen(suffix);
-    if (text->size() < n || Lower(text->substr(text->size() - n)) != suffix)
+    if (text->size() < n || LowerCase(text->substr(text->size() - n)) != suffix)
         return false;
     *text = Trim(text->substr(0, text->size() - n));
     return true;
@@ -143,7 +136,7 @@ bool TakeSuffix(std::string* text, const char* suffix)
 const char* SliderSuffix(const HostParamDef& def)
 {
     const ParamDoc* doc = FindParamDoc(ParamName(def));
-    const std::string units = doc != nullptr ? Lower(doc->units) : std::string();
+    const std::string units = doc != nullptr ? LowerCase(doc->units) : std::string();
     if (units.rfind("percent", 0) == 0)
         return "%";
     if (units.rfind("pixel", 0) == 0)
@@ -249,7 +242,7 @@ bool ParseColor(const std::string& text, uint32_t* rgb)
     }
     const size_t c1 = text.find(','), c2 = c1 == std::string::npos ? c1 : text.find(',', c1 + 1);
     if (c2 == std::string::npos) {
-        const std::string name = Lower(text);
+        const std::string name = LowerCase(text);
         for (const NamedColor& color : kNamedColors)
             if (name == color.name) {
                 *rgb = color.rgb;
@@ -274,7 +267,7 @@ bool ParseColor(const std::string& text, uint32_t* rgb)
 
 bool ParseSwitch(const std::string& text, bool* on)
 {
-    const std::string word = Lower(text);
+    const std::string word = LowerCase(text);
     for (const char* yes : {"on", "true", "yes", "1"})
         if (word == yes) {
             *on = true;
@@ -289,6 +282,13 @@ bool ParseSwitch(const std::string& text, bool* on)
 }
 
 }  // namespace
+
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 std::string Trim(const std::string& text)
 {

@@ -15,6 +15,9 @@ const char* ParamTypeName(int32_t paramType);
 // The popup's items as the user types them: trailing blanks and tabs dropped.
 std::vector<std::string> ShownItems(const HostParamDef& def);
 
+// Text in small letters (ASCII).
+std::string LowerCase(std::string text);
+
 // Text with blanks and tabs removed at both ends, or at the end only.
 std::string Trim(const std::string& text);
 std::string TrimTrailing(const std::string& text);

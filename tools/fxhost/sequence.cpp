@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "param_values.h"
+
 bool ParseFrameRange(const std::string& text, int32_t* first, int32_t* last)
 {
     const size_t dots = text.find("..");
@@ -124,15 +126,10 @@ void ApplyKeys(HostParamDef& def, const std::vector<ParamKey>& keys, int32_t fra
 std::vector<std::string> NearestNames(const std::string& name, const std::vector<std::string>& candidates,
                                       size_t count, size_t maxDistance)
 {
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    const std::string wanted = lower(name);
+    const std::string wanted = LowerCase(name);
     std::vector<std::pair<size_t, std::string>> scored;
     for (const std::string& candidate : candidates) {
-        const std::string c = lower(candidate);
+        const std::string c = LowerCase(candidate);
         std::vector<size_t> row(c.size() + 1);
         for (size_t j = 0; j <= c.size(); ++j)
             row[j] = j;
