@@ -156,7 +156,8 @@ TEST_F(FxhostTest, GlobalDataWithoutMemoryShowsTheModulesMessage)
         EXPECT_NE(among.err.find("Memory Allocation Failure!"), std::string::npos) << among.err;
     }
     EXPECT_FALSE(FileExists(Path("out.png")));
-    EXPECT_NE(Run({"params", "--host-id", "ABCD", "--verbose"}).out.find("1  Talmo Shimmerbar  [banner]  ui 0 x 0  flags 0x20"),
+    EXPECT_NE(Run({"params", "--host-id", "ABCD", "--verbose"})
+                  .out.find("1  Talmo Shimmerbar  [banner]  ui 0 x 0  flags 0x20"),
               std::string::npos);
 }
 

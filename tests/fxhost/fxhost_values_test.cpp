@@ -104,7 +104,8 @@ TEST_F(FxhostValuesTest, KeysTakeTheTypedFormsToo)
 {
     const std::string in = WritePicture("in.png", Picture());
     auto render = [&](const std::vector<std::string>& keys, const std::string& name) {
-        std::vector<std::string> args = {"render", "-i", in, "--frames", "0..2", "-o", Path(name + "_%d.png"), "--quiet"};
+        std::vector<std::string> args = {"render", "-i", in, "--frames", "0..2", "-o", Path(name + "_%d.png"),
+                                         "--quiet"};
         for (const std::string& key : keys) {
             args.push_back("--key");
             args.push_back(key);
@@ -159,14 +160,16 @@ TEST_F(FxhostValuesTest, UnknownNamesSuggestTheNearestKnownOne)
         std::string message;
     } cases[] = {
         {{"render", "-i", in, "--ouput", out}, "unknown option \"--ouput\" (did you mean \"--output\"?)"},
-        {{"render", "-i", in, "-o", out, "--quite"}, "unknown option \"--quite\" (did you mean \"--quiet\"?)"},
+        {{"render", "-i", in, "-o", out, "--quite"},
+         "unknown option \"--quite\" (did you mean \"--quiet\"?)"},
         {{"params", "--jsn"}, "unknown option \"--jsn\" (did you mean \"--json\"?)"},
         {{"options", "--multiprocesing", "on"}, "(did you mean \"--multiprocessing\"?)"},
         {{"sample", "--outptu", out}, "(did you mean \"--output\"?)"},
         {{"--modul", "x.so", "about"}, "unknown option \"--modul\" (did you mean \"--module\"?)"},
         {{"rendr"}, "unknown command \"rendr\" (did you mean \"render\"?)"},
         {{"help", "rendr"}, "no command or setting \"rendr\" (did you mean \"render\"?)"},
-        {{"render", "-i", in, "-o", out, "--layer", "Gel=" + in}, "no layer parameter \"Gel\" (did you mean \"Gel/Matte Layer\"?)"},
+        {{"render", "-i", in, "-o", out, "--layer", "Gel=" + in},
+         "no layer parameter \"Gel\" (did you mean \"Gel/Matte Layer\"?)"},
         {{"render", "-i", in, "-o", out, "--layer", "Mask Layr=" + in}, "(did you mean \"Mask Layer\"?)"},
         {{"render", "-i", in, "-o", out, "--xyz"}, "unknown option \"--xyz\"\n"},  // nothing near
     };
@@ -177,7 +180,8 @@ TEST_F(FxhostValuesTest, UnknownNamesSuggestTheNearestKnownOne)
         EXPECT_FALSE(FileExists(out)) << c.message;
     }
     // A layer's name in other letters is the layer.
-    const RunResult r = Run({"render", "-i", in, "-o", out, "--layer", "gel/matte layer=" + in, "--set", "Gel/Matte=Gel"});
+    const RunResult r =
+        Run({"render", "-i", in, "-o", out, "--layer", "gel/matte layer=" + in, "--set", "Gel/Matte=Gel"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }

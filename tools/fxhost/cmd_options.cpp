@@ -86,7 +86,8 @@ int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
                 return kExitUsage;
             cancel = true;
         } else {
-            const int status = OtherOption(host, args, "options", option, {"--multiprocessing", "--mmx", "--cancel"}, err);
+            const int status =
+                OtherOption(host, args, "options", option, {"--multiprocessing", "--mmx", "--cancel"}, err);
             if (status != kExitOk)
                 return status;
         }

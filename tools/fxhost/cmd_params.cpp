@@ -72,7 +72,8 @@ int CmdParams(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
             layerWidth = picture.width;
             layerHeight = picture.height;
         } else {
-            const int status = OtherOption(host, args, "params", option, {"--json", "--markdown", "--input", "--verbose"}, err);
+            const int status = OtherOption(host, args, "params", option,
+                                           {"--json", "--markdown", "--input", "--verbose"}, err);
             if (status != kExitOk)
                 return status;
         }

@@ -208,7 +208,8 @@ int UnknownParam(const ModuleHost& host, const std::string& name, std::ostream& 
     std::string nearest;
     for (const std::string& n : NearestNames(name, ParamNames(host.paramPointers), 3))
         nearest += (nearest.empty() ? "\"" : ", \"") + n + "\"";
-    return Usage(err, "render", "no parameter \"" + name + "\" (nearest: " + nearest + "; 'fxhost params' lists them all)");
+    return Usage(err, "render",
+                 "no parameter \"" + name + "\" (nearest: " + nearest + "; 'fxhost params' lists them all)");
 }
 
 // The values that change from frame to frame: the keys of each keyed parameter and the layers
@@ -258,14 +259,16 @@ int ReadKeys(ModuleHost& host, const RenderRequest& request, const HostImage& in
                 << request.firstFrame << ".." << request.lastFrame << ": only its value reaches them\n";
         ParamKey key;
         key.frame = static_cast<int32_t>(frame);
-        std::memcpy(static_cast<void*>(&key.value), host.params[static_cast<size_t>(index)].get(), sizeof(HostParamDef));
+        std::memcpy(static_cast<void*>(&key.value), host.params[static_cast<size_t>(index)].get(),
+                    sizeof(HostParamDef));
         if (!SetParamValue(key.value, value, input.width, input.height, &error))
             return Usage(err, "render", error);
         std::vector<ParamKey>& list = values->keys[index];
         list.erase(std::remove_if(list.begin(), list.end(), [&](const ParamKey& k) { return k.frame == key.frame; }),
                    list.end());
         list.push_back(key);
-        std::stable_sort(list.begin(), list.end(), [](const ParamKey& a, const ParamKey& b) { return a.frame < b.frame; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const ParamKey& a, const ParamKey& b) { return a.frame < b.frame; });
     }
     return kExitOk;
 }

@@ -235,7 +235,8 @@ bool ParseColor(const std::string& text, uint32_t* rgb)
             const int d = HexDigit(text[i]);
             if (d < 0)
                 return false;
-            value = digits == 3 ? (value << 8) | static_cast<uint32_t>(d * 17) : (value << 4) | static_cast<uint32_t>(d);
+            value = digits == 3 ? (value << 8) | static_cast<uint32_t>(d * 17)
+                                : (value << 4) | static_cast<uint32_t>(d);
         }
         *rgb = value;
         return true;
@@ -350,8 +351,9 @@ bool SetParamValue(HostParamDef& def, const std::string& given, int32_t layerWid
         const char* suffix = SliderSuffix(def);
         double v = 0;
         if (!ParseNumberIn(text, suffix, &v)) {
-            *error = "\"" + name + "\" takes a number" + (*suffix != '\0' ? std::string(" (") + suffix + " may follow it)" : "") +
-                     ", not \"" + text + "\"";
+            *error = "\"" + name + "\" takes a number" +
+                     (*suffix != '\0' ? std::string(" (") + suffix + " may follow it)" : "") + ", not \"" +
+                     text + "\"";
             return false;
         }
         const double lo = FromFixed(def.u.fs_d.valid_min), hi = FromFixed(def.u.fs_d.valid_max);
@@ -370,7 +372,9 @@ bool SetParamValue(HostParamDef& def, const std::string& given, int32_t layerWid
         double v = 0;
         int32_t fixed = 0;
         if (!ParseNumber(number, &v) || std::fabs(v) >= 32768.0 || !ToFixed(v, &fixed)) {
-            *error = "\"" + name + "\" takes an angle in degrees (-32767 to 32767, deg may follow it), not \"" + text + "\"";
+            *error = "\"" + name +
+                     "\" takes an angle in degrees (-32767 to 32767, deg may follow it), not \"" + text +
+                     "\"";
             return false;
         }
         def.u.ad.value = fixed;
@@ -383,8 +387,10 @@ bool SetParamValue(HostParamDef& def, const std::string& given, int32_t layerWid
         double x = 0, y = 0;
         if (comma == std::string::npos || !ParseCoordinate(text.substr(0, comma), layerWidth, &x) ||
             !ParseCoordinate(text.substr(comma + 1), layerHeight, &y)) {
-            *error = "\"" + name + "\" takes a position \"x,y\" in pixels, or in percent of the picture (\"50%,50%\"), not \"" +
-                     text + "\"";
+            *error =
+                "\"" + name +
+                "\" takes a position \"x,y\" in pixels, or in percent of the picture (\"50%,50%\"), not \"" +
+                text + "\"";
             return false;
         }
         if (layerWidth <= 0 || layerHeight <= 0) {
@@ -408,8 +414,10 @@ bool SetParamValue(HostParamDef& def, const std::string& given, int32_t layerWid
     case HostParamType::Color: {
         uint32_t rgb = 0;
         if (!ParseColor(text, &rgb)) {
-            *error = "\"" + name + "\" takes a colour \"#rrggbb\", \"#rgb\", \"r,g,b\" (0 to 255) or a colour name, not \"" +
-                     text + "\"";
+            *error =
+                "\"" + name +
+                "\" takes a colour \"#rrggbb\", \"#rgb\", \"r,g,b\" (0 to 255) or a colour name, not \"" +
+                text + "\"";
             return false;
         }
         def.u.cd.value = ArgbPixel(255, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
