@@ -10,8 +10,9 @@
 #include "png_io.h"
 
 const char kBannersHelp[] =
-    "usage: fxhost banners --output DIR\n\nDraws each of the effect's title banners as it shows them among its settings and\n"
-    "saves them as DIR/banner_INDEX.png (--output banners).\n";
+    "usage: fxhost banners --output DIR\n\n"
+    "Draws each of the effect's title banners as it shows them among its settings and\n"
+    "saves them as DIR/banner_INDEX.png (--output banners; -o for short).\n";
 
 int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
 {

@@ -14,9 +14,10 @@ const char kSampleHelp[] =
     "usage: fxhost sample --output FILE.png [--blur R] [--tint COLOUR] [--gradient FROM..TO]\n\n"
     "Writes the built-in 1280 x 720 sample picture (the input of a render without --input),\n"
     "or a picture made for a gel or matte layer:\n\n"
-    "  --output FILE.png   the picture (--output sample.png)\n"
+    "  -o, --output FILE.png  the picture (--output sample.png)\n"
     "  --blur R            box-blurred, R pixels each way, 0 to 200 (--blur 24)\n"
-    "  --tint COLOUR       colours multiplied by #rrggbb or r,g,b (--tint '#40c0ff')\n"
+    "  --tint COLOUR       colours multiplied by #rrggbb, #rgb, r,g,b or a colour name\n"
+    "                      (--tint '#40c0ff')\n"
     "  --gradient FROM..TO instead of the sample, a top-to-bottom ramp between two colours\n"
     "                      (--gradient '#ff4000..#2060ff')\n";
 

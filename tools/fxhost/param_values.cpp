@@ -648,8 +648,31 @@ std::string DescribeSetting(const HostParamDef& def, int32_t layerWidth, int32_t
             out << "  range: " << range << "\n";
     if (const std::string value = DefaultText(def, layerWidth, layerHeight); !value.empty())
         out << "  default: " << value << "\n";
+    switch (static_cast<HostParamType>(def.param_type)) {
+    case HostParamType::FixedSlider:
+        if (const std::string suffix = SliderSuffix(def); !suffix.empty())
+            out << "  typed as: a number, " << suffix << " after it or not (10, 10" << suffix << ")\n";
+        break;
+    case HostParamType::Angle:
+        out << "  typed as: degrees, deg after them or not (45, 45deg)\n";
+        break;
+    case HostParamType::Point:
+        out << "  typed as: x,y in pixels of the picture (100,50) or in percent of it (50%,50%)\n";
+        break;
+    case HostParamType::Color:
+        out << "  typed as: #rrggbb, #rgb, r,g,b or a CSS colour name (#ff8000, #f80, 255,128,0, orange)\n";
+        break;
+    case HostParamType::Checkbox:
+        out << "  typed as: on/off, yes/no, true/false or 1/0, in any case";
+        if (def.u.bd.nameptr != nullptr && !SameWords(def.u.bd.nameptr, name))
+            out << "; its label \"" << def.u.bd.nameptr << "\" names it too";
+        out << "\n";
+        break;
+    default:
+        break;
+    }
     if (def.param_type == static_cast<int32_t>(HostParamType::Popup)) {
-        out << "  items (by name or number):\n";
+        out << "  items (by name in any case, or by number):\n";
         const std::vector<std::string> items = ShownItems(def);
         for (size_t i = 0; i < items.size(); ++i)
             out << "    " << (i + 1) << "  " << items[i] << "\n";
