@@ -228,10 +228,10 @@ std::string DidYouMean(const std::string& wanted, const std::vector<std::string>
     return nearest.empty() ? std::string() : " (did you mean \"" + nearest.front() + "\"?)";
 }
 
-int UnknownOption(const std::string& command, const std::string& option, std::initializer_list<const char*> known,
+int UnknownOption(const std::string& command, const std::string& option, const std::vector<std::string>& known,
                   std::ostream& err)
 {
-    std::vector<std::string> names(known.begin(), known.end());
+    std::vector<std::string> names = known;
     for (const char* always : {"--help", "--host-id", "--fail-alloc"})
         names.emplace_back(always);
     if (command.empty())
@@ -241,7 +241,7 @@ int UnknownOption(const std::string& command, const std::string& option, std::in
 }
 
 int OtherOption(ModuleHost& host, Args& args, const std::string& command, const std::string& option,
-                std::initializer_list<const char*> known, std::ostream& err)
+                const std::vector<std::string>& known, std::ostream& err)
 {
     TestingOptions options;
     int status = kExitOk;

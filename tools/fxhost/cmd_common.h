@@ -2,7 +2,6 @@
 // What the fxhost commands share: the command line, usage errors, the module's answers and the
 // testing options. Each command lives in its own cmd_NAME.cpp file; commands.cpp picks one.
 #include <cstdint>
-#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -81,13 +80,13 @@ std::string DidYouMean(const std::string& wanted, const std::vector<std::string>
 
 // The usage error of an option the command does not know, with the known one nearest to it
 // (known: the command's own options; the help and testing options count for all).
-int UnknownOption(const std::string& command, const std::string& option, std::initializer_list<const char*> known,
+int UnknownOption(const std::string& command, const std::string& option, const std::vector<std::string>& known,
                   std::ostream& err);
 
 // An option of no command: a testing option (applied at once) or a usage error that names the
 // nearest of known, the command's own options.
 int OtherOption(ModuleHost& host, Args& args, const std::string& command, const std::string& option,
-                std::initializer_list<const char*> known, std::ostream& err);
+                const std::vector<std::string>& known, std::ostream& err);
 
 // The options of a command that takes none but the testing options.
 int NoOptionsBut(ModuleHost& host, Args& args, const std::string& command, std::ostream& err);

@@ -114,18 +114,15 @@ int ReadRenderOptions(ModuleHost& host, Args& args, RenderRequest* request, std:
             r.quiet = true;
             continue;
         }
-        if (option == "--input" || option == "--output" || option == "--set" || option == "--layer" ||
-            option == "--downsample" || option == "--quality" || option == "--time" || option == "--frames" ||
-            option == "--key") {
+        // --quiet, taken above, is the one that takes no value.
+        static const std::vector<std::string> kOptions = {"--input", "--output",  "--set",  "--layer",
+                                                          "--downsample", "--quality", "--time", "--frames",
+                                                          "--key",   "--quiet"};
+        if (std::find(kOptions.begin(), kOptions.end(), option) != kOptions.end()) {
             if (!OptionValue(args, "render", option, &value, err))
                 return kExitUsage;
-        } else {
-            const int status = OtherOption(host, args, "render", option,
-                                           {"--input", "--output", "--set", "--layer", "--downsample", "--quality",
-                                            "--time", "--frames", "--key", "--quiet"},
-                                           err);
-            if (status != kExitOk)
-                return status;
+        } else if (const int status = OtherOption(host, args, "render", option, kOptions, err); status != kExitOk) {
+            return status;
         }
         if (option == "--input") {
             if (value.empty())
