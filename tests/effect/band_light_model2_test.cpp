@@ -717,8 +717,7 @@ protected:
     }
 
     // A point as the render reads it: 16.16 pixels of the frame, back as a fraction of the layer.
-    // The host keeps a point in 16.16 pixels of the layer and hands it on as it is (no down-sample
-    // here); the effect reads it as a fraction of the frame.
+    // The points are set in pixels of the frame here and the rig's host hands them on as they are.
     static float Fraction(int32_t pixels16, int32_t extent) { return F32(pixels16 / 65536.0 / extent); }
 
     int32_t Compare(const Scene& s)

@@ -62,8 +62,8 @@ protected:
     int32_t Compare(const Scene& s)
     {
         Render(s);
-        // The point reaches the effect in 16.16 pixels of the frame (kept so by the host, no
-        // down-sample here) and is read back as a fraction of the frame.
+        // The point, set in pixels of the frame, reaches the effect as those 16.16 pixels and is
+        // read back as a fraction of the frame.
         const HostParamDef* center = nullptr;
         for (auto& def : host_.params)
             if (std::strcmp(def->name, "Light Center") == 0)
