@@ -1,7 +1,6 @@
 #include "cmd_common.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -82,12 +81,7 @@ namespace {
 
 bool EndsWithPng(const std::string& path)
 {
-    if (path.size() < 5)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png" && path[path.size() - 5] != '/';
+    return path.size() >= 5 && LowerCase(path.substr(path.size() - 4)) == ".png" && path[path.size() - 5] != '/';
 }
 
 }  // namespace
