@@ -2,6 +2,7 @@
 // renders, and what it prints helps with what went wrong.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,11 +89,14 @@ TEST_F(FxhostValuesTest, EveryFormRendersTheBytesOfItsCanonicalForm)
     };
     const std::string plain = Render(in, {}, false, "default.png");
     ASSERT_FALSE(plain.empty());
+    std::map<std::vector<std::string>, std::string> canonicalRenders;  // each rendered once
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.front());
         const std::string typed = Render(in, c.typed, true, "typed_" + std::to_string(n) + ".png");
-        const std::string canonical = Render(in, c.canonical, false, "canonical_" + std::to_string(n) + ".png");
+        if (canonicalRenders.count(c.canonical) == 0)
+            canonicalRenders[c.canonical] = Render(in, c.canonical, false, "canonical_" + std::to_string(n) + ".png");
+        const std::string& canonical = canonicalRenders[c.canonical];
         ++n;
         ASSERT_FALSE(canonical.empty());
         EXPECT_TRUE(typed == canonical) << "the typed form renders other bytes than the canonical one";
