@@ -68,7 +68,7 @@ void RenderThroughMain(benchmark::State& state, const Settings& settings, bool g
     output.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     HostWorld outputWorld = WorldOfImage(output);
     for (auto _ : state) {
-        host.PrepareRenderList(width, height, &inputWorld);
+        host.PrepareRenderList(&inputWorld);
         const int32_t code = host.Call(HostCommand::Render, &outputWorld);
         host.ClearRenderList();
         if (code != 0) {

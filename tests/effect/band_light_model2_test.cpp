@@ -717,11 +717,8 @@ protected:
     }
 
     // A point as the render reads it: 16.16 pixels of the frame, back as a fraction of the layer.
-    static float Fraction(int32_t percent16, int32_t extent)
-    {
-        const double pixels16 = std::nearbyint(static_cast<double>(percent16) * extent / 100.0);
-        return F32(pixels16 / 65536.0 / extent);
-    }
+    // The points are set in pixels of the frame here and the rig's host hands them on as they are.
+    static float Fraction(int32_t pixels16, int32_t extent) { return F32(pixels16 / 65536.0 / extent); }
 
     int32_t Compare(const Scene& s)
     {

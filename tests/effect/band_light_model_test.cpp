@@ -62,16 +62,13 @@ protected:
     int32_t Compare(const Scene& s)
     {
         Render(s);
-        // The point reaches the effect in 16.16 pixels of the frame (the host's conversion from its
-        // percent) and is read back as a fraction of the frame.
+        // The point, set in pixels of the frame, reaches the effect as those 16.16 pixels and is
+        // read back as a fraction of the frame.
         const HostParamDef* center = nullptr;
         for (auto& def : host_.params)
             if (std::strcmp(def->name, "Light Center") == 0)
                 center = def.get();
-        auto fraction = [](int32_t percent16, int32_t extent) {
-            const double pixels16 = std::nearbyint(static_cast<double>(percent16) * extent / 100.0);
-            return F32(pixels16 / 65536.0 / extent);
-        };
+        auto fraction = [](int32_t pixels16, int32_t extent) { return F32(pixels16 / 65536.0 / extent); };
         const ModelLight model(s, fraction(center->u.td.x_value, kWidth), fraction(center->u.td.y_value, kHeight));
         int32_t differ = 0;
         for (int32_t y = 0; y < kHeight; ++y) {

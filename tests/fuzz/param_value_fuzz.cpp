@@ -55,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();  // a refusal names the problem and leaves the value as it was
         return 0;
     }
-    const std::string form = SetForm(def, kWidth, kHeight);
+    const std::string form = SetForm(def);
     const size_t equals = form.find('=');
     if (equals == std::string::npos)
         return 0;
     HostParamDef again = chosen;
     if (!SetParamValue(again, form.substr(equals + 1), kWidth, kHeight, &error))
         std::abort();
-    if (SetForm(again, kWidth, kHeight) != form)
+    if (SetForm(again) != form)
         std::abort();
     return 0;
 }

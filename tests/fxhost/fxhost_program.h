@@ -51,6 +51,11 @@ inline std::vector<std::string> FilesIn(const std::string& dir)
     }
     return names;
 }
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
 
 class FxhostProgramTest : public ::testing::Test {
 protected:
@@ -71,6 +76,23 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // shell: commands run before fxhost in the same shell ("ulimit -v 100000; ").
+    RunResult Run(const std::vector<std::string>& args, const std::string& shell = "")
+    {
+        std::string command = shell + "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
+                              Quote(module_);
+        for (const std::string& a : args)
+            command += " " + Quote(a);
+        const std::string outPath = dir_ + "/stdout", errPath = dir_ + "/stderr";
+        command += " >" + Quote(outPath) + " 2>" + Quote(errPath);
+        RunResult result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = ReadFile(outPath);
+        result.err = ReadFile(errPath);
+        return result;
+    }
 
     std::string WritePicture(const std::string& name, const HostImage& image)
     {

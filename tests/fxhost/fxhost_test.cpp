@@ -29,33 +29,11 @@
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 extern "C" char** environ;
 
 class FxhostTest : public FxhostProgramTest {
 protected:
-    // shell: commands run before fxhost in the same shell ("ulimit -v 100000; ").
-    RunResult Run(const std::vector<std::string>& args, const std::string& shell = "")
-    {
-        std::string command = shell + "FX_SETTINGS_FILE=" + Quote(settings_) + " " + Quote(fxhost_) + " --module " +
-                              Quote(module_);
-        for (const std::string& a : args)
-            command += " " + Quote(a);
-        const std::string outPath = dir_ + "/stdout", errPath = dir_ + "/stderr";
-        command += " >" + Quote(outPath) + " 2>" + Quote(errPath);
-        RunResult result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = ReadFile(outPath);
-        result.err = ReadFile(errPath);
-        return result;
-    }
-
     // The command line of a run under a terminal (script's pseudo-terminal): standard error and
     // output both go to it and from it to the returned text.
     RunResult RunOnTerminal(const std::vector<std::string>& args)
@@ -168,7 +146,8 @@ TEST_F(FxhostTest, GlobalDataWithoutMemoryShowsTheModulesMessage)
         EXPECT_NE(among.err.find("Memory Allocation Failure!"), std::string::npos) << among.err;
     }
     EXPECT_FALSE(FileExists(Path("out.png")));
-    EXPECT_NE(Run({"params", "--host-id", "ABCD"}).out.find("1  Talmo Shimmerbar  [banner]  ui 0 x 0  flags 0x20"),
+    EXPECT_NE(Run({"params", "--host-id", "ABCD", "--verbose"})
+                  .out.find("1  Talmo Shimmerbar  [banner]  ui 0 x 0  flags 0x20"),
               std::string::npos);
 }
 
@@ -207,18 +186,19 @@ TEST_F(FxhostTest, ParamsListsAllThirtyFourWithRangesAndItems)
 
     const RunResult json = Run({"params", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find("\"Scale Screen\\t\\t\""), std::string::npos) << "items as the effect gives them";
+    EXPECT_NE(json.out.find("\"Scale Screen\""), std::string::npos) << "items as they are typed";
+    EXPECT_EQ(json.out.find("\\t"), std::string::npos) << "no tab in any item";
 }
 
 TEST_F(FxhostTest, MaskGroupFoldsOnlyInTheFoldingHost)
 {
-    const RunResult folding = Run({"params"});
+    const RunResult folding = Run({"params", "--verbose"});
     EXPECT_NE(folding.out.find("23  Region of Interest  [popup]  default 1 (Inside Rectangle)"), std::string::npos);
     const size_t top = folding.out.find("\n24  Region Top-Left");
     ASSERT_NE(top, std::string::npos) << folding.out;
     EXPECT_NE(folding.out.substr(top, folding.out.find('\n', top + 1) - top).find("flags 0x20"), std::string::npos)
         << folding.out;
-    const RunResult other = Run({"--host-id", "ABCD", "params"});
+    const RunResult other = Run({"--host-id", "ABCD", "params", "--verbose"});
     EXPECT_NE(other.out.find("1  Talmo Shimmerbar  [banner]  ui 0 x 0  flags 0x20"), std::string::npos) << other.out;
     EXPECT_EQ(other.out.find("Region Top-Left  [point]  default 0%, 0%  flags 0x20"), std::string::npos);
 }
@@ -417,8 +397,9 @@ TEST_F(FxhostTest, BannersDrawEachBannerIntoTheWindow)
 {
     const RunResult r = Run({"banners", "--output", dir_});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("banner_1.png (parameter 1, 300 x 20, handled)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("banner_22.png (parameter 22, 300 x 20, handled)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("banner_1.png (parameter 1, 300 x 20)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("banner_22.png (parameter 22, 300 x 20)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "") << "each draw is marked as done";
     EXPECT_EQ(r.err.find("left alive"), std::string::npos) << r.err;
     struct BannerFile {
         const char* name;
@@ -626,8 +607,8 @@ TEST_F(FxhostTest, BadValuesNameTheParameterAndWhatItTakes)
         {"--set", "Apply Mix=-1", "\"Apply Mix\" takes 0 to 100, not -1"},
         {"--key", "Intensity@1=2001", "\"Intensity\" takes 0 to 2000, not 2001"},
         {"--key", "Light Centre@1=1,1", "no parameter \"Light Centre\" (nearest: \"Light Center\""},
-        {"--set", "apply mode=Screen", "nearest: \"Apply Mode\""},
-        {"--key", "Light Color@1=red", "\"Light Color\" takes a colour \"#rrggbb\" or \"r,g,b\""},
+        {"--set", "aply mode=Screen", "nearest: \"Apply Mode\""},
+        {"--key", "Light Color@1=reddish", "\"Light Color\" takes a colour \"#rrggbb\", \"#rgb\", \"r,g,b\""},
         {"--key", "Apply Mode@1=24", "\"Apply Mode\" has no item \"24\""},
         {"--set", "Light Center=1", "\"Light Center\" takes a position \"x,y\" in pixels"},
         {"--set", "Gel/Matte Layer=gel.png", "is a layer: choose it with --layer"},
@@ -981,7 +962,7 @@ TEST_F(FxhostTest, AUsageErrorIsOneLineAndWhereTheHelpIs)
          "fxhost render: --quiet takes no value\nsee 'fxhost render --help'\n"},
         {{"params", "--xml"}, "fxhost params: unknown option \"--xml\"\nsee 'fxhost params --help'\n"},
         {{"bogus"}, "fxhost: unknown command \"bogus\"\nsee 'fxhost --help'\n"},
-        {{"help", "bogus"}, "fxhost help: no command \"bogus\"\nsee 'fxhost help --help'\n"},
+        {{"help", "bogus"}, "fxhost help: no command or setting \"bogus\"\nsee 'fxhost help --help'\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Run(c.args);
@@ -1013,7 +994,7 @@ TEST_F(FxhostTest, AChoiceThatReadsALayerNobodyGaveWarnsThatTheInputStandsIn)
         std::string warning;  // "" none
     } cases[] = {
         {{"--set", "Gel/Matte=Gel"}, "\"Gel/Matte\" reads the \"Gel/Matte Layer\", and none is given: the input stands in"},
-        {{"--set", "Make Mask From=Luma"}, "\"Make Mask From\" reads the \"Mask Layer\", and none is given"},
+        {{"--set", "Make Mask From=Luma"}, ""},  // as documented, the mask is made from the input
         {{"--set", "Gel/Matte=Gel", "--layer", "Gel/Matte Layer=" + in}, ""},
         {{"--set", "Gel/Matte=None"}, ""},
     };
@@ -1049,7 +1030,7 @@ TEST_F(FxhostTest, ParamsJsonCountsWhatItListsAndEveryDefaultIsAcceptedBySet)
     }
     EXPECT_EQ(list["params"][1]["set"], "Light Center=2.5,2") << "50 % of 5 x 4";
     EXPECT_EQ(list["params"][1]["units"], "pixels x,y");
-    EXPECT_EQ(list["params"][16]["items"][9], "Scale Screen\t\t") << "items as the effect gives them";
+    EXPECT_EQ(list["params"][16]["items"][9], "Scale Screen") << "items as they are typed, without tabs";
     EXPECT_EQ(list["params"][32]["label"], "View Pixels Chosen");
     EXPECT_EQ(args.size(), 5u + 2 * 29) << "34 less two banners, two layers and the input";
     const RunResult render = Run(args);

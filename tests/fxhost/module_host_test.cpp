@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "module_host.h"
+#include "param_values.h"
+#include "sequence.h"
 
 namespace {
 
@@ -21,10 +23,13 @@ HostImage Gradient(int32_t width, int32_t height)
     return image;
 }
 
-// A host with one layer parameter (index 1) and one point (index 2) added as a module adds them.
+// A host with one layer parameter (index 1) and one point (index 2) added as a module adds them,
+// for an 80 x 60 layer.
 struct Rig {
     Rig()
     {
+        host.in.width = 80;
+        host.in.height = 60;
         HostParamDef layer;
         layer.param_type = static_cast<int32_t>(HostParamType::Layer);
         std::strcpy(layer.name, "Gel/Matte Layer");
@@ -46,7 +51,8 @@ TEST(ModuleHostParams, AddedParametersStartAtTheirDefaults)
 {
     Rig rig;
     ASSERT_EQ(rig.host.params.size(), 4u);
-    EXPECT_EQ(rig.host.params[2]->u.td.x_value, 50 << 16);
+    EXPECT_EQ(rig.host.params[2]->u.td.x_value, 40 << 16) << "the default of 50 % as pixels of the layer";
+    EXPECT_EQ(rig.host.params[2]->u.td.y_value, 15 << 16) << "25 % of 60";
     EXPECT_EQ(rig.host.params[3]->u.cd.value, ArgbPixel(255, 1, 2, 3)) << "a colour starts at its default";
 }
 
@@ -58,13 +64,13 @@ TEST(ModuleHostParams, RenderListGivesPointsInFramePixelsAndLayersAtTheFrameScal
     rig.host.layerScaleDen = 2;
     HostImage input = Gradient(4, 3);
     HostWorld inputWorld = WorldOfImage(input);
-    rig.host.PrepareRenderList(40, 30, &inputWorld);
+    rig.host.PrepareRenderList(&inputWorld);
 
     HostParamDef def;
     const HostInData& in = rig.host.in;
     ASSERT_EQ(in.checkout_param(in.effect_ref, 2, 0, 1, 30, &def), 0);
-    EXPECT_EQ(def.u.td.x_value, 20 << 16) << "50 % of 40 pixels";
-    EXPECT_EQ(def.u.td.y_value, (15 << 16) / 2) << "25 % of 30 pixels = 7.5";
+    EXPECT_EQ(def.u.td.x_value, 20 << 16) << "50 % of 80 pixels, halved";
+    EXPECT_EQ(def.u.td.y_value, (15 << 16) / 2) << "25 % of 60 pixels, halved: 7.5";
 
     ASSERT_EQ(in.checkout_param(in.effect_ref, 1, 0, 1, 30, &def), 0);
     ASSERT_NE(def.u.ld.data, nullptr);
@@ -131,7 +137,7 @@ TEST(ModuleHostParams, LayerWithoutPictureChecksOutWithoutPixels)
     Rig rig;
     HostImage input = Gradient(4, 3);
     HostWorld inputWorld = WorldOfImage(input);
-    rig.host.PrepareRenderList(4, 3, &inputWorld);
+    rig.host.PrepareRenderList(&inputWorld);
     HostParamDef def;
     ASSERT_EQ(rig.host.in.checkout_param(rig.host.in.effect_ref, 1, 0, 1, 30, &def), 0);
     EXPECT_EQ(def.u.ld.data, nullptr);
@@ -181,6 +187,75 @@ TEST(ModuleHostProgress, InterruptTurnsProgressIntoStop)
     EXPECT_EQ(host.in.progress(host.in.effect_ref, 0, 0), kHostErrInterrupted);
     g_hostStopRequested = 0;
     EXPECT_EQ(host.progressCalls, 2);
+}
+
+// A point typed in pixels reaches the module as exactly those pixels in 16.16, scaled by the
+// down-sample factor with one rounding; only the effect's percent defaults are turned into pixels.
+TEST(ModuleHostPoints, APointTypedInPixelsArrivesAsThosePixels)
+{
+    const struct {
+        int32_t width, height;  // the layer the effect is applied to
+        const char* text;       // "" for the default of 50 %, 25 %
+        int32_t num, den;       // --downsample
+        int32_t x, y;           // 16.16 pixels of the frame, worked by hand
+    } cases[] = {
+        {512, 288, "60,30", 1, 1, 60 << 16, 30 << 16},  // went through percent as 30 + 1/65536
+        {64, 106, "10,6", 1, 1, 10 << 16, 6 << 16},
+        {64, 106, "54,59", 1, 1, 54 << 16, 59 << 16},
+        {512, 288, "60,30", 1, 3, 20 << 16, 10 << 16},
+        {512, 288, "61,31", 1, 2, 61 << 15, 31 << 15},  // 30.5, 15.5
+        {512, 288, "1,2", 1, 3, 21845, 43691},          // 65536 / 3 = 21845.33, 131072 / 3 = 43690.67
+        {512, 288, "10%,50%", 1, 1, 3355443, 144 << 16},  // 51.2 px: 3355443.2
+        {512, 288, "-7.5,1000", 2, 3, -5 << 16, 43690667},  // outside the layer too; 666.6667 px
+        {641, 288, "", 1, 1, 641 << 15, 72 << 16},     // the default of 50 %, 25 %: 320.5, 72
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " on " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        ModuleHost host;
+        host.in.width = c.width;
+        host.in.height = c.height;
+        HostParamDef point;
+        point.param_type = static_cast<int32_t>(HostParamType::Point);
+        point.u.td.x_dephault = 50 << 16;
+        point.u.td.y_dephault = 25 << 16;
+        ASSERT_EQ(host.in.add_param(host.in.effect_ref, -1, &point), 0);
+        std::string error;
+        if (*c.text != '\0') {
+            ASSERT_TRUE(SetParamValue(*host.params[1], c.text, c.width, c.height, &error)) << error;
+        }
+        host.layerScaleNum = c.num;
+        host.layerScaleDen = c.den;
+        host.PrepareRenderList(nullptr);
+        HostParamDef def;
+        ASSERT_EQ(host.in.checkout_param(host.in.effect_ref, 1, 0, 1, 30, &def), 0);
+        EXPECT_EQ(def.u.td.x_value, c.x);
+        EXPECT_EQ(def.u.td.y_value, c.y);
+        host.ClearRenderList();
+    }
+}
+
+TEST(ModuleHostPoints, KeysRunBetweenPixels)
+{
+    ModuleHost host;
+    host.in.width = 512;
+    host.in.height = 288;
+    HostParamDef point;
+    point.param_type = static_cast<int32_t>(HostParamType::Point);
+    ASSERT_EQ(host.in.add_param(host.in.effect_ref, -1, &point), 0);
+    std::vector<ParamKey> keys(2);
+    std::string error;
+    for (ParamKey& key : keys)
+        key.value = *host.params[1];
+    keys[1].frame = 3;
+    ASSERT_TRUE(SetParamValue(keys[0].value, "0,30", 512, 288, &error)) << error;
+    ASSERT_TRUE(SetParamValue(keys[1].value, "10,37", 512, 288, &error)) << error;
+    ApplyKeys(*host.params[1], keys, 1);
+    host.PrepareRenderList(nullptr);
+    HostParamDef def;
+    ASSERT_EQ(host.in.checkout_param(host.in.effect_ref, 1, 0, 1, 30, &def), 0);
+    EXPECT_EQ(def.u.td.x_value, 218453) << "10 px / 3 = 218453.33";
+    EXPECT_EQ(def.u.td.y_value, 2118997) << "30 + 7 / 3 px = 2118997.33";
+    host.ClearRenderList();
 }
 
 }  // namespace

@@ -49,11 +49,11 @@ TEST_F(ParamRoundTripTest, PrintedFormReadsBackToTheSameValue)
         HostParamDef def = Def(c.name);
         std::string error;
         ASSERT_TRUE(SetParamValue(def, c.text, 1920, 1080, &error)) << error;
-        const std::string form = SetForm(def, 1920, 1080);
+        const std::string form = SetForm(def);
         EXPECT_EQ(form, c.form);
         HostParamDef again = Def(c.name);
         ASSERT_TRUE(SetParamValue(again, form.substr(form.find('=') + 1), 1920, 1080, &error)) << error;
-        EXPECT_EQ(SetForm(again, 1920, 1080), form);
+        EXPECT_EQ(SetForm(again), form);
     }
 }
 

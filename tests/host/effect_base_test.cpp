@@ -387,7 +387,7 @@ TEST(EffectBaseRender, BaseRenderCopiesTheInputAndReleasesItsServices)
 {
     RenderRig rig;
     ProbeEffect effect;
-    rig.host.PrepareRenderList(3, 2, &rig.inputWorld);
+    rig.host.PrepareRenderList(&rig.inputWorld);
     std::vector<HostParamDef*> list = {rig.host.params[0].get()};
     list[0]->u.ld = rig.inputWorld;
     effect.Setup(11, &rig.host.in, &rig.host.out, list.data(), &rig.outputWorld, nullptr);

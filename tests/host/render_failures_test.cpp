@@ -300,7 +300,7 @@ TEST(RenderTooLargeFrame, RefusalReachesTheEntryPointsResult)
         output.pixels.assign(input.pixels.size(), ArgbPixel(0, 0, 0, 0));
         HostWorld inputWorld = WorldOfImage(input);
         HostWorld outputWorld = WorldOfImage(output);
-        host.PrepareRenderList(c.width, c.height, &inputWorld);
+        host.PrepareRenderList(&inputWorld);
         EXPECT_EQ(host.Call(HostCommand::Render, &outputWorld), 516);
         host.ClearRenderList();
         EXPECT_EQ(host.DisplayedMessage(),

@@ -69,7 +69,7 @@ protected:
         HostWorld inputWorld = WorldOfImage(input_);
         HostWorld outputWorld = WorldOfImage(output_);
         host_.checkouts = host_.checkins = 0;
-        host_.PrepareRenderList(input_.width, input_.height, &inputWorld);
+        host_.PrepareRenderList(&inputWorld);
         const int32_t code = host_.Call(HostCommand::Render, &outputWorld);
         host_.ClearRenderList();
         return code;

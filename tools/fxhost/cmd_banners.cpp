@@ -10,8 +10,9 @@
 #include "png_io.h"
 
 const char kBannersHelp[] =
-    "usage: fxhost banners --output DIR\n\nDraws each of the effect's title banners as it shows them among its settings and\n"
-    "saves them as DIR/banner_INDEX.png (--output banners).\n";
+    "usage: fxhost banners --output DIR\n\n"
+    "Draws each of the effect's title banners as it shows them among its settings and\n"
+    "saves them as DIR/banner_INDEX.png (--output banners; -o for short).\n";
 
 int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
 {
@@ -22,7 +23,7 @@ int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
             if (!OptionValue(args, "banners", option, &dir, err))
                 return kExitUsage;
         } else {
-            if (const int status = OtherOption(host, args, "banners", option, err); status != kExitOk)
+            if (const int status = OtherOption(host, args, "banners", option, {"--output"}, err); status != kExitOk)
                 return status;
         }
     }
@@ -106,7 +107,9 @@ int CmdBanners(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
             status = kExitModuleError;
             break;
         }
-        out << path << " (parameter " << i << ", " << w << " x " << h << ", " << ((handled & kEventOutHandled) ? "handled" : "not handled") << ")\n";
+        out << path << " (parameter " << i << ", " << w << " x " << h << ")\n";
+        if ((handled & kEventOutHandled) == 0)
+            err << "fxhost banners: warning: the effect did not say it drew the banner of parameter " << i << "\n";
         ++drawn;
     }
     if (status == kExitOk) {

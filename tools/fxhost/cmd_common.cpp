@@ -1,9 +1,12 @@
 #include "cmd_common.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+
+#include "param_values.h"
+#include "sequence.h"
 
 #ifndef _WIN32
 #include "replace_file.h"
@@ -20,6 +23,11 @@ std::string Args::Next()
 {
     attached.reset();
     std::string item = items[at++];
+    // The short forms.
+    if (item == "-i")
+        return "--input";
+    if (item == "-o")
+        return "--output";
     const size_t eq = item.find('=');
     if (item.rfind("--", 0) == 0 && eq != std::string::npos) {
         attached = item.substr(eq + 1);
@@ -73,12 +81,7 @@ namespace {
 
 bool EndsWithPng(const std::string& path)
 {
-    if (path.size() < 5)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png" && path[path.size() - 5] != '/';
+    return path.size() >= 5 && LowerCase(path.substr(path.size() - 4)) == ".png" && path[path.size() - 5] != '/';
 }
 
 }  // namespace
@@ -205,13 +208,39 @@ int ApplyTestingOptions(ModuleHost& host, const TestingOptions& options, const s
 }
 
 // An option of no command: a testing option (applied at once) or a usage error.
+std::string DidYouMean(const std::string& wanted, const std::vector<std::string>& candidates)
+{
+    // The start of a name ("Gel" for "Gel/Matte Layer"), else a slip of a key or two: at most a
+    // third of the letters wrong.
+    std::vector<std::string> nearest;
+    if (wanted.size() >= 3)
+        for (const std::string& candidate : candidates)
+            if (nearest.empty() && LowerCase(candidate).rfind(LowerCase(wanted), 0) == 0)
+                nearest.push_back(candidate);
+    if (nearest.empty())
+        nearest = NearestNames(wanted, candidates, 1, std::max<size_t>(1, wanted.size() / 3));
+    return nearest.empty() ? std::string() : " (did you mean \"" + nearest.front() + "\"?)";
+}
+
+int UnknownOption(const std::string& command, const std::string& option, const std::vector<std::string>& known,
+                  std::ostream& err)
+{
+    std::vector<std::string> names = known;
+    for (const char* always : {"--help", "--host-id", "--fail-alloc"})
+        names.emplace_back(always);
+    if (command.empty())
+        for (const char* top : {"--version", "--module"})
+            names.emplace_back(top);
+    return Usage(err, command, "unknown option \"" + option + "\"" + DidYouMean(option, names));
+}
+
 int OtherOption(ModuleHost& host, Args& args, const std::string& command, const std::string& option,
-                std::ostream& err)
+                const std::vector<std::string>& known, std::ostream& err)
 {
     TestingOptions options;
     int status = kExitOk;
     if (!TakeTestingOption(args, command, option, &options, err, &status))
-        return Usage(err, command, "unknown option \"" + option + "\"");
+        return UnknownOption(command, option, known, err);
     return status != kExitOk ? status : ApplyTestingOptions(host, options, command, err);
 }
 
@@ -222,7 +251,7 @@ int NoOptionsBut(ModuleHost& host, Args& args, const std::string& command, std::
         if (args.Peek().rfind("--", 0) != 0)
             return Usage(err, command, "unexpected argument \"" + args.Peek() + "\"");
         const std::string option = args.Next();
-        if (const int status = OtherOption(host, args, command, option, err); status != kExitOk)
+        if (const int status = OtherOption(host, args, command, option, {}, err); status != kExitOk)
             return status;
     }
     return kExitOk;

@@ -75,9 +75,18 @@ bool TakeTestingOption(Args& args, const std::string& command, const std::string
 // Hands the testing options to the host and the module before the first call.
 int ApplyTestingOptions(ModuleHost& host, const TestingOptions& options, const std::string& command, std::ostream& err);
 
-// An option of no command: a testing option (applied at once) or a usage error.
+// " (did you mean "NAME"?)" with the candidate nearest to wanted, or "" when none is near.
+std::string DidYouMean(const std::string& wanted, const std::vector<std::string>& candidates);
+
+// The usage error of an option the command does not know, with the known one nearest to it
+// (known: the command's own options; the help and testing options count for all).
+int UnknownOption(const std::string& command, const std::string& option, const std::vector<std::string>& known,
+                  std::ostream& err);
+
+// An option of no command: a testing option (applied at once) or a usage error that names the
+// nearest of known, the command's own options.
 int OtherOption(ModuleHost& host, Args& args, const std::string& command, const std::string& option,
-                std::ostream& err);
+                const std::vector<std::string>& known, std::ostream& err);
 
 // The options of a command that takes none but the testing options.
 int NoOptionsBut(ModuleHost& host, Args& args, const std::string& command, std::ostream& err);

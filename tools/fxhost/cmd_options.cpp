@@ -86,7 +86,9 @@ int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
                 return kExitUsage;
             cancel = true;
         } else {
-            if (const int status = OtherOption(host, args, "options", option, err); status != kExitOk)
+            const int status =
+                OtherOption(host, args, "options", option, {"--multiprocessing", "--mmx", "--cancel"}, err);
+            if (status != kExitOk)
                 return status;
         }
     }
@@ -111,7 +113,7 @@ int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
     host.system->clearDialogAnswers();
     if (CallFailed(host, code, err))
         return ModuleFailed(host, "options dialog", code, err);
-    out << (cancel ? "dialog cancelled" : "dialog confirmed") << "\n";
+    out << (cancel ? "cancelled: nothing changed" : "saved") << "\n";
     const int32_t bits = host.StoredOptionBits();
     out << "options: " << OptionText(bits) << "\n";
     host.Call(HostCommand::GlobalSetdown);

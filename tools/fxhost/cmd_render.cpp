@@ -33,18 +33,21 @@ const char kRenderHelp[] =
     "                     [--frames A..B [--key \"NAME@FRAME=VALUE\"]...] [--quiet]\n\n"
     "Renders the input through the effect and writes the result. 'fxhost params' lists the\n"
     "settings with their units, ranges and defaults.\n\n"
-    "  --input IN.png       the picture the effect is applied to (--input photo.png); without it\n"
+    "  -i, --input IN.png   the picture the effect is applied to (--input photo.png); without it\n"
     "                       the built-in 1280 x 720 sample picture ('fxhost sample'); with --frames\n"
     "                       a name with a frame number reads a clip (--input 'clip_%04d.png')\n"
-    "  --output OUT.png     the rendered picture, a .png file (--output lit.png); with --frames a\n"
+    "  -o, --output OUT.png the rendered picture, a .png file (--output lit.png); with --frames a\n"
     "                       name with one frame number (--output 'sweep_%04d.png')\n"
-    "  --set NAME=VALUE     a setting in the units the effect shows:\n"
-    "                       sliders and angles as numbers (--set \"Intensity=80\",\n"
-    "                       --set \"Direction=45\"), points as pixels x,y of the input\n"
-    "                       (--set \"Light Center=100,50\"), colours as #rrggbb or r,g,b\n"
-    "                       (--set \"Light Color=#ff8000\"), lists by item or 1-based number\n"
-    "                       (--set \"Apply Mode=Screen\"), check boxes on or off, by name or by\n"
-    "                       their label (--set \"Invert Mask=on\")\n"
+    "  --set NAME=VALUE     a setting in the units the effect shows; names and items in any\n"
+    "                       case: sliders and angles as numbers, with their unit or without\n"
+    "                       (--set \"Intensity=80\", \"Intensity=80%\", \"Direction=45deg\"),\n"
+    "                       points as pixels x,y of the input or percent of it\n"
+    "                       (--set \"Light Center=100,50\", \"Light Center=50%,50%\"), colours\n"
+    "                       as #rrggbb, #rgb, r,g,b or a CSS colour name\n"
+    "                       (--set \"Light Color=#ff8000\", \"Light Color=orange\"), lists by\n"
+    "                       item or 1-based number (--set \"Apply Mode=Screen\"), check boxes\n"
+    "                       on/off, yes/no, true/false or 1/0, by name or by their label\n"
+    "                       (--set \"Invert Mask=on\"); 'fxhost params NAME' describes one\n"
     "  --layer NAME=FILE    a picture for a layer setting, scaled to the input's size\n"
     "                       (--layer \"Gel/Matte Layer=gel.png\"); with --frames a name with a\n"
     "                       frame number reads a clip\n"
@@ -79,35 +82,6 @@ struct PictureSource {
 
 bool SamePictureSize(const HostImage& a, const HostImage& b) { return a.width == b.width && a.height == b.height; }
 
-// A parameter by the name the effect gives it or, for a check box, by the label it shows beside it.
-HostParamDef* FindParam(ModuleHost& host, const std::string& name, int32_t* index)
-{
-    for (const bool byLabel : {false, true}) {
-        for (size_t i = 1; i < host.params.size(); ++i) {
-            const HostParamDef& def = *host.params[i];
-            const bool match =
-                byLabel ? def.param_type == static_cast<int32_t>(HostParamType::Checkbox) && def.u.bd.nameptr != nullptr &&
-                              name == def.u.bd.nameptr
-                        : std::string(def.name, strnlen(def.name, sizeof(def.name))) == name;
-            if (match) {
-                *index = static_cast<int32_t>(i);
-                return host.params[i].get();
-            }
-        }
-    }
-    return nullptr;
-}
-
-bool SplitAssignment(const std::string& text, std::string* name, std::string* value)
-{
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0)
-        return false;
-    *name = text.substr(0, eq);
-    *value = text.substr(eq + 1);
-    return true;
-}
-
 // What the command line asks for.
 struct RenderRequest {
     std::optional<std::string> inputPath;  // none: the sample picture
@@ -116,6 +90,7 @@ struct RenderRequest {
     int32_t num = 1, den = 1;  // --downsample
     int32_t quality = 1;
     double seconds = 0;
+    bool timeGiven = false;
     bool quiet = false;
     bool sequence = false;  // --frames
     int32_t firstFrame = 0, lastFrame = 0;
@@ -139,14 +114,15 @@ int ReadRenderOptions(ModuleHost& host, Args& args, RenderRequest* request, std:
             r.quiet = true;
             continue;
         }
-        if (option == "--input" || option == "--output" || option == "--set" || option == "--layer" ||
-            option == "--downsample" || option == "--quality" || option == "--time" || option == "--frames" ||
-            option == "--key") {
+        // --quiet, taken above, is the one that takes no value.
+        static const std::vector<std::string> kOptions = {"--input", "--output",  "--set",  "--layer",
+                                                          "--downsample", "--quality", "--time", "--frames",
+                                                          "--key",   "--quiet"};
+        if (std::find(kOptions.begin(), kOptions.end(), option) != kOptions.end()) {
             if (!OptionValue(args, "render", option, &value, err))
                 return kExitUsage;
-        } else {
-            if (const int status = OtherOption(host, args, "render", option, err); status != kExitOk)
-                return status;
+        } else if (const int status = OtherOption(host, args, "render", option, kOptions, err); status != kExitOk) {
+            return status;
         }
         if (option == "--input") {
             if (value.empty())
@@ -174,6 +150,7 @@ int ReadRenderOptions(ModuleHost& host, Args& args, RenderRequest* request, std:
                 return Usage(err, "render", "--quality takes low or high, not \"" + value + "\"");
             r.quality = value == "high" ? 1 : 0;
         } else if (option == "--time") {
+            r.timeGiven = true;
             char* end = nullptr;
             r.seconds = std::strtod(value.c_str(), &end);
             if (value.empty() || *end != '\0' || !std::isfinite(r.seconds) || r.seconds < 0 || r.seconds > 1e6)
@@ -190,6 +167,9 @@ int ReadRenderOptions(ModuleHost& host, Args& args, RenderRequest* request, std:
             return Usage(err, "render", "with --frames the output needs one frame number, e.g. 'sweep_%04d.png'");
     } else if (!r.keySets.empty()) {
         return Usage(err, "render", "--key needs --frames");
+    } else if (IsFramePattern(r.outputPath)) {
+        return Usage(err, "render", "the output name has a frame number (" + r.outputPath +
+                                        "): give --frames A..B for a sequence, or a name without one");
     }
     int status = kExitOk;
     if (!OutputUsable("render", r.OutputAt(r.firstFrame), err, &status))
@@ -222,15 +202,11 @@ int ReadFirstInput(const RenderRequest& request, HostImage* input, std::ostream&
 // A name no parameter has: the usage error with the nearest names.
 int UnknownParam(const ModuleHost& host, const std::string& name, std::ostream& err)
 {
-    std::vector<std::string> names;
-    for (size_t i = 1; i < host.params.size(); ++i) {
-        const HostParamDef& def = *host.params[i];
-        names.emplace_back(def.name, strnlen(def.name, sizeof(def.name)));
-    }
     std::string nearest;
-    for (const std::string& n : NearestNames(name, names, 3))
+    for (const std::string& n : NearestNames(name, ParamNames(host.paramPointers), 3))
         nearest += (nearest.empty() ? "\"" : ", \"") + n + "\"";
-    return Usage(err, "render", "no parameter \"" + name + "\" (nearest: " + nearest + "; 'fxhost params' lists them all)");
+    return Usage(err, "render",
+                 "no parameter \"" + name + "\" (nearest: " + nearest + "; 'fxhost params' lists them all)");
 }
 
 // The values that change from frame to frame: the keys of each keyed parameter and the layers
@@ -245,13 +221,12 @@ int ApplySets(ModuleHost& host, const RenderRequest& request, const HostImage& i
 {
     for (const std::string& assignment : request.sets) {
         std::string name, value, error;
-        int32_t index = 0;
-        if (!SplitAssignment(assignment, &name, &value))
+        if (!SplitSetting(assignment, &name, &value))
             return Usage(err, "render", "--set takes NAME=VALUE, not \"" + assignment + "\"");
-        HostParamDef* def = FindParam(host, name, &index);
-        if (def == nullptr)
+        const int32_t index = FindParamIndex(host.paramPointers, name);
+        if (index < 0)
             return UnknownParam(host, name, err);
-        if (!SetParamValue(*def, value, input.width, input.height, &error))
+        if (!SetParamValue(*host.params[static_cast<size_t>(index)], value, input.width, input.height, &error))
             return Usage(err, "render", error);
     }
     return kExitOk;
@@ -264,27 +239,33 @@ int ReadKeys(ModuleHost& host, const RenderRequest& request, const HostImage& in
 {
     for (const std::string& assignment : request.keySets) {
         std::string nameAt, value, error;
-        int32_t index = 0;
-        const size_t at = assignment.rfind('@', assignment.find('='));
         long frame = -1;
         char tail = 0;
-        if (!SplitAssignment(assignment, &nameAt, &value) || at == std::string::npos || at >= nameAt.size() ||
-            std::sscanf(nameAt.c_str() + at + 1, "%ld%c", &frame, &tail) != 1 || frame < 0 || frame > 9999999)
+        const bool split = SplitSetting(assignment, &nameAt, &value);
+        const size_t at = nameAt.rfind('@');
+        const std::string name = at == std::string::npos ? std::string() : Trim(nameAt.substr(0, at));
+        const std::string frameText = at == std::string::npos ? std::string() : Trim(nameAt.substr(at + 1));
+        if (!split || name.empty() || std::sscanf(frameText.c_str(), "%ld%c", &frame, &tail) != 1 || frame < 0 ||
+            frame > 9999999)
             return Usage(err, "render", "--key takes \"NAME@FRAME=VALUE\", not \"" + assignment + "\"");
-        const std::string name = nameAt.substr(0, at);
-        HostParamDef* def = FindParam(host, name, &index);
-        if (def == nullptr)
+        const int32_t index = FindParamIndex(host.paramPointers, name);
+        if (index < 0)
             return UnknownParam(host, name, err);
+        if (frame < request.firstFrame || frame > request.lastFrame)
+            err << "fxhost render: warning: the key \"" << assignment << "\" is outside the frames "
+                << request.firstFrame << ".." << request.lastFrame << ": only its value reaches them\n";
         ParamKey key;
         key.frame = static_cast<int32_t>(frame);
-        std::memcpy(static_cast<void*>(&key.value), def, sizeof(HostParamDef));
+        std::memcpy(static_cast<void*>(&key.value), host.params[static_cast<size_t>(index)].get(),
+                    sizeof(HostParamDef));
         if (!SetParamValue(key.value, value, input.width, input.height, &error))
             return Usage(err, "render", error);
         std::vector<ParamKey>& list = values->keys[index];
         list.erase(std::remove_if(list.begin(), list.end(), [&](const ParamKey& k) { return k.frame == key.frame; }),
                    list.end());
         list.push_back(key);
-        std::stable_sort(list.begin(), list.end(), [](const ParamKey& a, const ParamKey& b) { return a.frame < b.frame; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const ParamKey& a, const ParamKey& b) { return a.frame < b.frame; });
     }
     return kExitOk;
 }
@@ -294,12 +275,13 @@ int ReadLayers(ModuleHost& host, const RenderRequest& request, FrameValues* valu
 {
     for (const std::string& assignment : request.layerSets) {
         std::string name, file;
-        int32_t index = 0;
-        if (!SplitAssignment(assignment, &name, &file) || file.empty())
+        if (!SplitSetting(assignment, &name, &file) || file.empty())
             return Usage(err, "render", "--layer takes \"NAME=FILE.png\", not \"" + assignment + "\"");
-        HostParamDef* def = FindParam(host, name, &index);
-        if (def == nullptr || def->param_type != static_cast<int32_t>(HostParamType::Layer))
-            return Usage(err, "render", "no layer parameter \"" + name + "\"");
+        const int32_t index = FindParamIndex(host.paramPointers, name);
+        constexpr auto kLayer = static_cast<int32_t>(HostParamType::Layer);
+        if (index < 0 || host.params[static_cast<size_t>(index)]->param_type != kLayer)
+            return Usage(err, "render", "no layer parameter \"" + name + "\"" +
+                                            DidYouMean(name, ParamNames(host.paramPointers, kLayer)));
         const PictureSource source{file, IsFramePattern(file)};
         if (source.clip && !request.sequence)
             return Usage(err, "render", "a layer with a frame number (" + file + ") needs --frames");
@@ -318,21 +300,51 @@ int ReadLayers(ModuleHost& host, const RenderRequest& request, FrameValues* valu
     return kExitOk;
 }
 
-// A choice that reads a layer nobody gave: the module takes the input in its place.
-void WarnWithoutLayer(ModuleHost& host, const FrameValues& values, const char* choice, const char* layer,
-                      std::ostream& err)
+// The values a parameter takes over the frames: its --set value and its keys.
+std::vector<const HostParamDef*> ValuesOver(const ModuleHost& host, const FrameValues& values, const char* name)
 {
-    int32_t choiceIndex = 0, layerIndex = 0;
-    const HostParamDef* def = FindParam(host, choice, &choiceIndex);
-    if (def == nullptr || FindParam(host, layer, &layerIndex) == nullptr || host.layers.count(layerIndex) != 0)
-        return;
-    bool used = def->u.pd.value > 1;
-    if (auto k = values.keys.find(choiceIndex); k != values.keys.end())
+    std::vector<const HostParamDef*> taken;
+    const int32_t index = FindParamIndex(host.paramPointers, name);
+    if (index < 0)
+        return taken;
+    taken.push_back(host.params[static_cast<size_t>(index)].get());
+    if (auto k = values.keys.find(index); k != values.keys.end())
         for (const ParamKey& key : k->second)
-            used = used || key.value.u.pd.value > 1;
-    if (used)
-        err << "fxhost render: warning: \"" << choice << "\" reads the \"" << layer
-            << "\", and none is given: the input stands in (--layer \"" << layer << "=FILE.png\")\n";
+            taken.push_back(&key.value);
+    return taken;
+}
+
+// A gel or matte chosen, and no picture for it: the module takes the input in its place.
+void WarnGelWithoutLayer(const ModuleHost& host, const FrameValues& values, std::ostream& err)
+{
+    const int32_t layer = FindParamIndex(host.paramPointers, "Gel/Matte Layer");
+    if (layer < 0 || host.layers.count(layer) != 0)
+        return;
+    for (const HostParamDef* def : ValuesOver(host, values, "Gel/Matte"))
+        if (def->u.pd.value > 1) {
+            err << "fxhost render: warning: \"Gel/Matte\" reads the \"Gel/Matte Layer\", and none is given: the "
+                   "input stands in (--layer \"Gel/Matte Layer=FILE.png\")\n";
+            return;
+        }
+}
+
+// Edge light from the alpha channel of a picture whose alpha is the same everywhere finds no edge.
+void WarnEdgesFromFlatAlpha(const ModuleHost& host, const FrameValues& values, const HostImage& input,
+                            std::ostream& err)
+{
+    bool edgeLight = false, fromAlpha = false;
+    for (const HostParamDef* def : ValuesOver(host, values, "Edge Intensity"))
+        edgeLight = edgeLight || def->u.fs_d.value > 0;
+    for (const HostParamDef* def : ValuesOver(host, values, "Edges from"))
+        fromAlpha = fromAlpha || def->u.pd.value == 1;
+    if (!edgeLight || !fromAlpha || input.pixels.empty())
+        return;
+    const uint8_t alpha = input.pixels.front().alpha;
+    for (const ArgbPixel& p : input.pixels)
+        if (p.alpha != alpha)
+            return;
+    err << "fxhost render: warning: \"Edges from=Alpha\" finds no edges: the picture's alpha is "
+        << static_cast<int>(alpha) << " everywhere (--set \"Edges from=Luma\" finds them in its brightness)\n";
 }
 
 // The settings, keys and layers of every frame.
@@ -345,8 +357,8 @@ int BuildFrameValues(ModuleHost& host, const RenderRequest& request, const HostI
         return status;
     if (const int status = ReadLayers(host, request, values, err); status != kExitOk)
         return status;
-    WarnWithoutLayer(host, *values, "Gel/Matte", "Gel/Matte Layer", err);
-    WarnWithoutLayer(host, *values, "Make Mask From", "Mask Layer", err);
+    WarnGelWithoutLayer(host, *values, err);
+    WarnEdgesFromFlatAlpha(host, *values, input, err);
     return kExitOk;
 }
 
@@ -399,8 +411,6 @@ private:
     int SetUpFrame()
     {
         const int32_t num = request_.num, den = request_.den;
-        host_.in.width = input_.width;
-        host_.in.height = input_.height;
         host_.in.downsample_x_num = num;
         host_.in.downsample_x_den = static_cast<uint32_t>(den);
         host_.in.downsample_y_num = num;
@@ -507,7 +517,7 @@ private:
                                   ArgbPixel(0, 0, 0, 0));
         HostWorld outputWorld = WorldOfImage(frameOutput);
         host_.checkouts = host_.checkins = host_.checkoutsOffTime = 0;
-        host_.PrepareRenderList(frameWidth_, frameHeight_, &inputWorld);
+        host_.PrepareRenderList(&inputWorld);
         const int32_t code = host_.Call(HostCommand::Render, &outputWorld);
         host_.ClearRenderList();
         host_.onProgress = nullptr;
@@ -566,9 +576,13 @@ private:
             }
             ++written_;
             // On a terminal a sequence shows its progress line instead of a line per frame.
-            if (!request_.quiet && (!request_.sequence || !progress_.Shown()))
-                out_ << request_.OutputAt(frame) << " (" << frameWidth_ << " x " << frameHeight_ << ", time "
-                     << TimeOf(frame) << "/" << host_.in.time_scale << " s)\n";
+            if (!request_.quiet && (!request_.sequence || !progress_.Shown())) {
+                out_ << request_.OutputAt(frame) << " (" << frameWidth_ << " x " << frameHeight_;
+                // A still has a time only when one is asked for.
+                if (request_.sequence || request_.timeGiven)
+                    out_ << ", time " << TimeOf(frame) << "/" << host_.in.time_scale << " s";
+                out_ << ")\n";
+            }
             if (request_.sequence)
                 progress_.Frame(written_);
         }
@@ -603,6 +617,9 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
     HostImage input;
     if (const int status = ReadFirstInput(request, &input, err); status != kExitOk)
         return status;
+    // The layer the effect is applied to: points are kept in pixels of it.
+    host.in.width = input.width;
+    host.in.height = input.height;
     if (const int status = SetUpEffect(host, err); status != kExitOk)
         return status;
     FrameValues values;

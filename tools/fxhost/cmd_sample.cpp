@@ -16,11 +16,12 @@ const char kSampleHelp[] =
     "       fxhost sample --output FILE.png --tile FILE.png[=LABEL]... [--columns N]\n\n"
     "Writes the built-in 1280 x 720 sample picture (the input of a render without --input),\n"
     "a photo-like scene, a picture made for a gel or matte layer, or a contact sheet:\n\n"
-    "  --output FILE.png   the picture (--output sample.png)\n"
+    "  -o, --output FILE.png  the picture (--output sample.png)\n"
     "  --scene             instead of the sample, an opaque scene: sky, sun, hills, lettering\n"
     "                      (--scene)\n"
     "  --blur R            box-blurred, R pixels each way, 0 to 200 (--blur 24)\n"
-    "  --tint COLOUR       colours multiplied by #rrggbb or r,g,b (--tint '#40c0ff')\n"
+    "  --tint COLOUR       colours multiplied by #rrggbb, #rgb, r,g,b or a colour name\n"
+    "                      (--tint '#40c0ff')\n"
     "  --gradient FROM..TO instead of the sample, a top-to-bottom ramp between two colours\n"
     "                      (--gradient '#ff4000..#2060ff')\n"
     "  --tile FILE[=LABEL] a picture of a contact sheet, in order, with a label under it in\n"
@@ -98,7 +99,7 @@ int CmdSample(Args& args, std::ostream& out, std::ostream& err)
             if (!WholeNumber(value, 1, 100, &columns))
                 return Usage(err, "sample", "--columns takes 1 to 100, not \"" + value + "\"");
         } else {
-            return Usage(err, "sample", "unknown option \"" + option + "\"");
+            return UnknownOption("sample", option, {"--output", "--blur", "--tint", "--gradient"}, err);
         }
     }
     if (path.empty())

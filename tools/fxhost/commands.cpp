@@ -8,6 +8,7 @@
 
 #include "cmd_common.h"
 #include "module_path.h"
+#include "param_values.h"
 
 #ifndef FX_DEFAULT_MODULE
 #define FX_DEFAULT_MODULE "TalmoShimmerbar.so"
@@ -27,13 +28,14 @@ const char kMainHelp[] =
     "commands:\n"
     "  render    render a picture or a numbered sequence through the effect\n"
     "  params    list the effect's settings with their units, ranges and defaults\n"
+    "            (fxhost params \"Apply Mode\": one setting in full)\n"
     "  sample    write the built-in sample picture (or a blurred, tinted copy for a gel)\n"
     "  options   turn the effect's multiprocessing and MMX options on or off\n"
     "  about     show the effect's about text\n"
     "  info      show the effect's name, version and stored options\n"
     "  banners   save the effect's title banners as pictures\n"
-    "  help      this help, a command's help (fxhost help render) or the advanced options\n"
-    "            (fxhost help advanced)\n"
+    "  help      this help, a command's help (fxhost help render), where a setting is\n"
+    "            described (fxhost help Intensity) or the advanced options (fxhost help advanced)\n"
     "\n"
     "options:\n"
     "  -h, --help      this help\n"
@@ -83,8 +85,17 @@ const Command* FindCommand(const std::string& name)
     return nullptr;
 }
 
-// "fxhost help [COMMAND | advanced]".
-int CmdHelp(Args& args, std::ostream& out, std::ostream& err)
+std::vector<std::string> CommandNames()
+{
+    std::vector<std::string> names = {"help"};
+    for (const Command& c : kCommands)
+        names.emplace_back(c.name);
+    return names;
+}
+
+// "fxhost help [COMMAND | advanced | SETTING]". A topic that is no command is left in *setting,
+// to be looked up among the effect's settings.
+int CmdHelp(Args& args, std::ostream& out, std::ostream& err, std::string* setting)
 {
     if (!args.More()) {
         out << kMainHelp;
@@ -102,9 +113,28 @@ int CmdHelp(Args& args, std::ostream& out, std::ostream& err)
         return kExitOk;
     }
     const Command* command = FindCommand(topic);
-    if (command == nullptr)
-        return Usage(err, "help", "no command \"" + topic + "\"");
+    if (command == nullptr) {
+        *setting = topic;
+        return kExitOk;
+    }
     out << command->help;
+    return kExitOk;
+}
+
+// "fxhost help SETTING": where the setting is described.
+int HelpOnSetting(ModuleHost& host, const std::string& topic, std::ostream& out, std::ostream& err)
+{
+    if (const int status = SetUpEffect(host, err); status != kExitOk)
+        return status;
+    const int32_t index = FindParamIndex(host.paramPointers, topic);
+    std::vector<std::string> names = CommandNames();
+    for (const std::string& name : ParamNames(host.paramPointers))
+        names.push_back(name);
+    const std::string name = index < 0 ? std::string() : host.params[static_cast<size_t>(index)]->name;
+    host.Call(HostCommand::GlobalSetdown);
+    if (index < 0)
+        return Usage(err, "help", "no command or setting \"" + topic + "\"" + DidYouMean(topic, names));
+    out << "\"" << name << "\" is a setting of the effect: 'fxhost params \"" << name << "\"' describes it\n";
     return kExitOk;
 }
 
@@ -134,25 +164,26 @@ int RunCommandLine(Args& args, std::ostream& out, std::ostream& err)
             if (status != kExitOk)
                 return status;
         } else {
-            return Usage(err, "", "unknown option \"" + option + "\"");
+            return UnknownOption("", option, {}, err);
         }
     }
     const Command* command = nullptr;
+    std::string helpSetting;
     if (!version) {
         if (!args.More())
             return Usage(err, "", "a command is needed (render, params, sample, options, about, info, banners)");
         const std::string name = args.Next();
-        if (name == "help")
-            return CmdHelp(args, out, err);
-        command = FindCommand(name);
-        if (command == nullptr)
-            return Usage(err, "", "unknown command \"" + name + "\"");
-        if (WantsHelp(args)) {
+        if (name == "help") {
+            if (const int status = CmdHelp(args, out, err, &helpSetting); status != kExitOk || helpSetting.empty())
+                return status;
+        } else if (command = FindCommand(name); command == nullptr) {
+            return Usage(err, "", "unknown command \"" + name + "\"" + DidYouMean(name, CommandNames()));
+        } else if (WantsHelp(args)) {
             out << command->help;
             return kExitOk;
-        }
-        if (command->run == nullptr)
+        } else if (command->run == nullptr) {
             return CmdSample(args, out, err);
+        }
     } else if (args.More()) {
         return Usage(err, "", "--version takes no command");
     }
@@ -172,7 +203,9 @@ int RunCommandLine(Args& args, std::ostream& out, std::ostream& err)
     }
     if (const int status = ApplyTestingOptions(host, testing, "", err); status != kExitOk)
         return status;
-    const int status = version ? ShowVersion(host, out, err) : command->run(host, args, out, err);
+    const int status = version               ? ShowVersion(host, out, err)
+                       : !helpSetting.empty() ? HelpOnSetting(host, helpSetting, out, err)
+                                              : command->run(host, args, out, err);
     if (host.system != nullptr)
         host.system->failAllocation(0);
     return status;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include "param_values.h"
+
 std::atomic<int> g_hostStopRequested{0};
 
 namespace {
@@ -85,8 +87,9 @@ int32_t FX_HOST_CALL AddParam(HostEffectRef ref, int32_t, HostParamDef* def)
         copy->u.fs_d.value = copy->u.fs_d.dephault;
         break;
     case HostParamType::Point:
-        copy->u.td.x_value = copy->u.td.x_dephault;
-        copy->u.td.y_value = copy->u.td.y_dephault;
+        // The effect gives the default in percent of the layer; the host keeps pixels of it.
+        copy->u.td.x_value = PercentToPixels(copy->u.td.x_dephault, host->in.width);
+        copy->u.td.y_value = PercentToPixels(copy->u.td.y_dephault, host->in.height);
         break;
     default:
         break;
@@ -228,6 +231,22 @@ int32_t ScaledExtent(int32_t size, int32_t num, int32_t den)
         return size;
     const int64_t scaled = static_cast<int64_t>(size) * num / den;
     return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(scaled, 32767)));
+}
+
+int32_t ScaledCoordinate(int32_t value, int32_t num, int32_t den)
+{
+    if (den <= 0 || num <= 0 || num == den)
+        return value;
+    // value x num / den to the nearest, ties to even, in integers: exact whenever it can be.
+    const int64_t n = static_cast<int64_t>(value) * num;
+    int64_t q = n / den, r = n % den;
+    if (r < 0) {
+        r += den;
+        --q;
+    }
+    if (2 * r > den || (2 * r == den && (q & 1) != 0))
+        ++q;
+    return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(q, INT32_MAX)));
 }
 
 HostWorld WorldOfImage(HostImage& image)
@@ -425,7 +444,7 @@ int32_t ModuleHost::StoredOptionBits() const
     return bits;
 }
 
-void ModuleHost::PrepareRenderList(int32_t frameWidth, int32_t frameHeight, HostWorld* inputWorld)
+void ModuleHost::PrepareRenderList(HostWorld* inputWorld)
 {
     ClearRenderList();
     renderLayers_.reserve(params.size());
@@ -433,16 +452,11 @@ void ModuleHost::PrepareRenderList(int32_t frameWidth, int32_t frameHeight, Host
         auto def = std::make_unique<HostParamDef>();
         std::memcpy(def.get(), params[i].get(), sizeof(HostParamDef));
         switch (static_cast<HostParamType>(def->param_type)) {
-        case HostParamType::Point: {
-            // Stored in percent of the layer; the module gets 16.16 pixels of the current frame.
-            auto toPixels = [](int32_t percent16, int32_t extent) {
-                const double v = std::nearbyint(static_cast<double>(percent16) * extent / 100.0);
-                return static_cast<int32_t>(std::max(-2147483647.0, std::min(2147483647.0, v)));
-            };
-            def->u.td.x_value = toPixels(def->u.td.x_value, frameWidth);
-            def->u.td.y_value = toPixels(def->u.td.y_value, frameHeight);
+        case HostParamType::Point:
+            // Kept in pixels of the layer; the module gets pixels of the frame.
+            def->u.td.x_value = ScaledCoordinate(def->u.td.x_value, layerScaleNum, layerScaleDen);
+            def->u.td.y_value = ScaledCoordinate(def->u.td.y_value, layerScaleNum, layerScaleDen);
             break;
-        }
         case HostParamType::Layer: {
             const int32_t layerDefault = def->u.layer.dephault;
             std::memset(&def->u.ld, 0, sizeof(def->u.ld));

@@ -46,9 +46,10 @@ public:
     // The option bits stored in the global data (-1 without global data).
     int32_t StoredOptionBits() const;
 
-    // Builds the list of current values for a render at the frame size (points become 16.16 pixels of
-    // the frame, layers are worlds of the layers set) and points the next calls at it.
-    void PrepareRenderList(int32_t frameWidth, int32_t frameHeight, HostWorld* inputWorld);
+    // Builds the list of current values for a render (points become 16.16 pixels of the frame,
+    // scaled by layerScaleNum / layerScaleDen; layers are worlds of the layers set, scaled alike)
+    // and points the next calls at it.
+    void PrepareRenderList(HostWorld* inputWorld);
     void ClearRenderList();
     // The list the module sees now: the render list when one is prepared, else the host's own.
     const std::vector<HostParamDef*>& CurrentList() const
@@ -69,7 +70,9 @@ public:
     void* globalData = nullptr;
 
     // The host's parameter list: entry 0 the input layer, then the definitions in the order added,
-    // with the current values in their value fields (points in percent of the layer, as added).
+    // with the current values in their value fields. Points are in 16.16 pixels of the layer the
+    // effect is applied to (in.width x in.height): their defaults, which the effect gives in percent,
+    // are turned into pixels of it when they are added.
     std::vector<std::unique_ptr<HostParamDef>> params;
     std::vector<HostParamDef*> paramPointers;
     // Pictures chosen for layer parameters, by index, at full size.
@@ -111,3 +114,5 @@ HostWorld WorldOfImage(HostImage& image);
 HostImage ScaleImage(const HostImage& image, int32_t width, int32_t height);
 // width x num / den truncated (the host's down-sampled size), at least 0.
 int32_t ScaledExtent(int32_t size, int32_t num, int32_t den);
+// A 16.16 coordinate x num / den, rounded to the nearest (ties to even): exact where it can be.
+int32_t ScaledCoordinate(int32_t value, int32_t num, int32_t den);

@@ -9,6 +9,8 @@
 #include <new>
 #include <thread>
 
+#include "param_values.h"
+
 bool ParseFrameRange(const std::string& text, int32_t* first, int32_t* last)
 {
     const size_t dots = text.find("..");
@@ -123,17 +125,12 @@ void ApplyKeys(HostParamDef& def, const std::vector<ParamKey>& keys, int32_t fra
 }
 
 std::vector<std::string> NearestNames(const std::string& name, const std::vector<std::string>& candidates,
-                                      size_t count)
+                                      size_t count, size_t maxDistance)
 {
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    const std::string wanted = lower(name);
+    const std::string wanted = LowerCase(name);
     std::vector<std::pair<size_t, std::string>> scored;
     for (const std::string& candidate : candidates) {
-        const std::string c = lower(candidate);
+        const std::string c = LowerCase(candidate);
         std::vector<size_t> row(c.size() + 1);
         for (size_t j = 0; j <= c.size(); ++j)
             row[j] = j;
@@ -146,7 +143,8 @@ std::vector<std::string> NearestNames(const std::string& name, const std::vector
                 diagonal = above;
             }
         }
-        scored.emplace_back(row[c.size()], candidate);
+        if (row[c.size()] <= maxDistance)
+            scored.emplace_back(row[c.size()], candidate);
     }
     std::stable_sort(scored.begin(), scored.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<std::string> nearest;

@@ -32,9 +32,10 @@ std::string FrameFileName(const std::string& pattern, int32_t frame);
 // holds. keys is ordered by frame and not empty. def keeps its other fields.
 void ApplyKeys(HostParamDef& def, const std::vector<ParamKey>& keys, int32_t frame);
 
-// Names of the candidates nearest to name (edit distance, case ignored), at most count of them.
+// Names of the candidates nearest to name (edit distance, case ignored), at most count of them and
+// none further than maxDistance edits.
 std::vector<std::string> NearestNames(const std::string& name, const std::vector<std::string>& candidates,
-                                      size_t count);
+                                      size_t count, size_t maxDistance = SIZE_MAX);
 
 // Writes frames on threads of their own: several frames are encoded at once while the next ones
 // render, and the files are put in place one at a time in the order the frames were handed over,
