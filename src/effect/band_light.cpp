@@ -434,17 +434,8 @@ void BandLight::RenderRowsInBands(WorkerPool* pool)
     RowBands bands(*this, BandSlots(pool));
     for (int32_t first = 0; first < blendHeight; first += kGroupRows) {
         const int32_t last = std::min(blendHeight, first + kGroupRows);
-        int32_t end = last;
         bool stop = false;
-        for (int32_t y = first; y < last && !stop; ++y) {
-            if (y % 64 == 0 && host->Progress(0, 0) != 0) {
-                end = y;  // the check before row y: row y stays as it was
-                stop = true;
-            } else if (host->Progress(0, 0) != 0) {
-                end = y + 1;  // the check after row y: row y is rendered
-                stop = true;
-            }
-        }
+        const int32_t end = AskStopChecksAhead(*host, first, last, true, stop);
         bands.groupFirst = first;
         RunBands(pool, end - first, kBandRows, bands, bands.slots);
         if (stop)

@@ -358,7 +358,7 @@ void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, in
 // and give the same bytes as the columns one by one (BoxBlur.ColumnsAtOnceEqualColumnByColumn).
 template <int NC>
 void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional, int radiusOrTaps,
-                 int fraction, int onlyColumn, bool reference = false, WorkerPool* pool = nullptr)
+                 int fraction, int onlyColumn, WorkerPool* pool = nullptr)
 {
     PassArea area(source, destination);
     if (!area.ok()) return;
@@ -374,8 +374,7 @@ void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional,
     }
     // All columns as one set of lanes per image row: the interior step is one loop along the row
     // (walking strips of columns down the image was measured slower). With a pool, ranges of
-    // output rows are the bands. reference selects the same.
-    static_cast<void>(reference);
+    // output rows are the bands.
     PassBands<NC> bands(plan, area, true);
     RunBands(pool, area.height(), pool != nullptr ? 32 : area.height(), bands);
 }
@@ -441,7 +440,7 @@ void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius, Work
 
 void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius, WorkerPool* pool)
 {
-    ColumnsPass<4>(source, destination, false, radius, 0, -1, false, pool);
+    ColumnsPass<4>(source, destination, false, radius, 0, -1, pool);
 }
 
 void BoxBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column)
@@ -458,7 +457,7 @@ void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int ta
 void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
                               WorkerPool* pool)
 {
-    ColumnsPass<4>(source, destination, true, taps, fraction, -1, false, pool);
+    ColumnsPass<4>(source, destination, true, taps, fraction, -1, pool);
 }
 
 void BoxBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
@@ -522,7 +521,7 @@ void BoxBlurColumnsReference(const TQXWorld* source, TQXWorld* destination, bool
                              int fraction, bool alphaOnly)
 {
     if (alphaOnly)
-        ColumnsPass<1>(source, destination, fractional, radiusOrTaps, fraction, -1, true);
+        ColumnsPass<1>(source, destination, fractional, radiusOrTaps, fraction, -1);
     else
-        ColumnsPass<4>(source, destination, fractional, radiusOrTaps, fraction, -1, true);
+        ColumnsPass<4>(source, destination, fractional, radiusOrTaps, fraction, -1);
 }

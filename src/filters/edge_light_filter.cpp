@@ -307,18 +307,8 @@ int32_t ConvolutionKernel::Run(TQXWorld* source, ConvolvedLines* sink)
     if (pool != nullptr && BandSlots(pool) > 1) {
         // The checks before and after every 64th line, asked ahead: the bands then convolve the
         // lines up to the first stop, as the loop below would.
-        int end = bounds.bottom;
-        for (int y = bounds.top; y < bounds.bottom; ++y) {
-            if (y % 64 != 0) continue;
-            if (host->Progress(0, 0) != 0) {
-                end = y;
-                break;
-            }
-            if (host->Progress(0, 0) != 0) {
-                end = y + 1;
-                break;
-            }
-        }
+        bool stopped = false;
+        const int end = AskStopChecksAhead(*host, bounds.top, bounds.bottom, false, stopped);
         ConvolutionBands bands(*this, source, bounds.top, sink);
         RunBands(pool, end - bounds.top, 16, bands);
         return end;

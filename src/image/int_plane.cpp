@@ -113,14 +113,22 @@ void BlurLanes(const int32_t* in, int32_t* out, int length, std::ptrdiff_t strid
     }
 }
 
-// Whether every sum of the window over values within +-maxAbs, and its product with the
-// reciprocal, stays inside int32: then the 32-bit passes below give the 64-bit passes' values.
-bool Fits32(const BlurWindow& w, int length, int64_t maxAbs)
+// Whether every window sum over values within +-maxAbs, and its product with the reciprocal
+// (at most 2^19 maxAbs), stays inside int32: then the 32-bit passes below give the 64-bit passes'
+// values. The prefix sums and the running sums on their way from one window to the next may pass
+// int32; they wrap (unsigned arithmetic), and every difference or window they give is exact.
+bool Fits32(const BlurWindow& w, int64_t maxAbs)
 {
     if (w.taps < 1) return true;
     const int64_t full = 256 * (2 * static_cast<int64_t>(w.taps) - 1) + 2 * w.a;
     const int64_t limit = std::numeric_limits<int32_t>::max();
-    return maxAbs * std::max<int64_t>({full, 256 * static_cast<int64_t>(length), 524288}) <= limit;
+    return maxAbs * std::max<int64_t>(full, 524288) <= limit;
+}
+
+// prefix[hi] - prefix[lo] of wrapping prefix sums: exact whenever the true sum fits in int32.
+inline int32_t PrefixSpan(const int32_t* prefix, int hi, int lo)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(prefix[hi]) - static_cast<uint32_t>(prefix[lo]));
 }
 
 int64_t MaxAbs(const int32_t* v, std::size_t count)
@@ -148,16 +156,16 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
         PlanePrefixAvx2(in, length, prefix);
     } else {
         prefix[0] = 0;
-        int32_t run = 0;  // in a register: reading back the previous store would serialise the loop
+        uint32_t run = 0;  // in a register: reading back the previous store would serialise the loop
         for (int i = 0; i < length; ++i) {
-            run += in[i];
-            prefix[i + 1] = run;
+            run += static_cast<uint32_t>(in[i]);
+            prefix[i + 1] = static_cast<int32_t>(run);
         }
     }
     const int32_t a = w.a;
     auto exact = [&](int j) {
         const int lo = std::max(j - T + 1, 0), hi = std::min(j + T - 1, length - 1);
-        int64_t s = 256 * static_cast<int64_t>(prefix[hi + 1] - prefix[lo]);
+        int64_t s = 256 * static_cast<int64_t>(PrefixSpan(prefix, hi + 1, lo));
         int64_t weight = 256 * static_cast<int64_t>(hi - lo + 1);
         if (a != 0 && j - T >= 0) s += static_cast<int64_t>(a) * in[j - T], weight += a;
         if (a != 0 && j + T < length) s += static_cast<int64_t>(a) * in[j + T], weight += a;
@@ -171,7 +179,7 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
                           ? PlaneRowInteriorAvx2(prefix, in, out, T + 1, interiorEnd + 1, T, a, reciprocal)
                           : T + 1;
     for (int j = first; j <= interiorEnd; ++j) {
-        const int32_t s = 256 * (prefix[j + T] - prefix[j - T + 1]) + a * (in[j - T] + in[j + T]);
+        const int32_t s = 256 * PrefixSpan(prefix, j + T, j - T + 1) + a * (in[j - T] + in[j + T]);
         out[j] = (reciprocal * s) >> 19;
     }
     for (int j = std::max(interiorEnd + 1, headEnd); j < length; ++j) exact(j);
@@ -243,7 +251,8 @@ void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t str
             const int done =
                 avx2 ? PlaneColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, o, lanes, a32, reciprocal) : 0;
             for (int k = done; k < lanes; ++k) {
-                acc[k] += g32 * enterFull[k] + a32 * enterEnd[k] - a32 * leaveEnd[k] - g32 * leaveFull[k];
+                const int32_t delta = g32 * enterFull[k] + a32 * enterEnd[k] - a32 * leaveEnd[k] - g32 * leaveFull[k];
+                acc[k] = static_cast<int32_t>(static_cast<uint32_t>(acc[k]) + static_cast<uint32_t>(delta));
                 o[k] = (reciprocal * acc[k]) >> 19;
             }
         }
@@ -384,6 +393,13 @@ void IntPlane::ApplyThresholdReference(int scale, int threshold, ThresholdKind k
                        kind);
 }
 
+IntPlane::BlurWindow IntPlane::MakeBlurWindow(int taps, int fraction, int length)
+{
+    return MakeWindow(taps, fraction, length);
+}
+
+bool IntPlane::BlurFits32(const BlurWindow& window, int64_t maxAbs) { return Fits32(window, maxAbs); }
+
 void IntPlane::BlurRows(int taps, int fraction)
 {
     if (!ready || scratch == nullptr || rows <= 0 || cols <= 0) return;
@@ -504,8 +520,8 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int
     // The blurred rows stay within the values' range, so one bound serves both passes; the
     // reference takes the 64-bit sums throughout.
     const int64_t maxAbs = reference ? 0 : PlaneMaxAbs(*this, pool);
-    const bool rows32 = !reference && Fits32(plan.row, cols, maxAbs);
-    const bool columns32 = !reference && Fits32(plan.column, rows, maxAbs);
+    const bool rows32 = !reference && Fits32(plan.row, maxAbs);
+    const bool columns32 = !reference && Fits32(plan.column, maxAbs);
     std::vector<int32_t> prefixes[kMaxBandSlots];
     RunBandsOf(pool, rows, 16, [&](int32_t slot, int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y)
@@ -542,7 +558,7 @@ void IntPlane::ThresholdThenBlur::Row(int32_t slot, int y, int32_t* line)
     }
     const int64_t m = MaxAbs(line, n);
     slotMax[slot] = std::max(slotMax[slot], m);
-    BlurRowPass(line, rowsOut + (row - plane.values), plane.cols, rowWindow, Fits32(rowWindow, plane.cols, m),
+    BlurRowPass(line, rowsOut + (row - plane.values), plane.cols, rowWindow, Fits32(rowWindow, m),
                 prefixes[slot]);
 }
 
@@ -550,7 +566,7 @@ void IntPlane::ThresholdThenBlur::Columns(WorkerPool* pool)
 {
     if (!blurs || !plane.ready || plane.rows <= 0 || plane.cols <= 0) return;
     const int64_t maxAbs = *std::max_element(std::begin(slotMax), std::end(slotMax));
-    BlurColumnPass(rowsOut, plane.values, plane.rows, plane.cols, columnWindow, Fits32(columnWindow, plane.rows, maxAbs),
+    BlurColumnPass(rowsOut, plane.values, plane.rows, plane.cols, columnWindow, Fits32(columnWindow, maxAbs),
                    pool);
 }
 

@@ -32,7 +32,8 @@ class IntPlane : public CObject
     // The same rule in 64 bits throughout; ApplyThreshold takes 32 bits when nothing can overflow.
     void ApplyThresholdReference(int scale, int threshold, ThresholdKind kind);
     // Separable box blur with a fractional radius in pixels (radius >= 0, values 0..4095). With a
-    // pool the rows, then the column strips, run in bands (the values are the same).
+    // pool the row pass runs in bands of rows, then the column pass in bands of output rows (the
+    // values are the same).
     // lentScratch, when given, holds rows x cols values that the blur may overwrite: its row pass
     // writes there instead of into a block of its own.
     void BoxBlur(float radius, WorkerPool* pool = nullptr, int32_t* lentScratch = nullptr);
@@ -62,6 +63,12 @@ class IntPlane : public CObject
         int32_t g = 256;
         int64_t reciprocal = 0;  // only meaningful when the interior is not empty
     };
+    // The window of a line of this length for taps and fraction (taps cut to half the line).
+    static BlurWindow MakeBlurWindow(int taps, int fraction, int length);
+    // Whether the 32-bit passes serve a line of this window over values within +-maxAbs; the
+    // 64-bit running sums serve the others (the values are the same). The line's length plays no
+    // part: only the window sums and their products with the reciprocal must fit.
+    static bool BlurFits32(const BlurWindow& window, int64_t maxAbs);
 
     // ApplyThreshold and then BoxBlur a row at a time, for an owner that makes the rows in bands and
     // finishes each while it is still in cache (the light's edge map): Row once for every row of

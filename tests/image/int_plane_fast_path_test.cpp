@@ -7,7 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "image/cpu_features.h"
 #include "image/int_plane.h"
+#include "image/int_plane_avx2.h"
 #include "support/loop_paths.h"
 #include "threads.h"
 #include "workers/worker_pool.h"
@@ -82,6 +84,51 @@ TEST(IntPlaneFastPath, ExtremeValuesAtTheBoundStillMatch)
                 ASSERT_EQ(Blurred(23, 19, false, v, radius, false), Blurred(23, 19, false, v, radius, true))
                     << bound << " " << radius;
             });
+    }
+}
+
+TEST(IntPlaneFastPath, WideRowsOfStrongEdgesTakeTheThirtyTwoBitPasses)
+{
+    // The edge map's largest value (1993) in rows of every width the images allow: the window sums
+    // and their reciprocal products fit whatever the row's length; 4096 no longer does.
+    struct Case
+    {
+        int taps, fraction, length;
+        int64_t maxAbs;
+        bool fits;
+    };
+    const Case cases[] = {{4, 0, 8191, 1993, true},    {4, 0, 4300, 1993, true},  {1001, 128, 8191, 1993, true},
+                          {2, 200, 8191, 4095, true},  {2, 200, 8191, 4096, false}, {1100, 0, 8191, 3700, true},
+                          {1100, 0, 8191, 3900, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IntPlane::BlurFits32(IntPlane::MakeBlurWindow(c.taps, c.fraction, c.length), c.maxAbs), c.fits)
+            << c.taps << " " << c.length << " " << c.maxAbs;
+    // And the values are the reference's on such a row.
+    std::vector<int32_t> v(2 * 8191);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i % 5 == 0 ? 1993 : static_cast<int32_t>(i % 1993);
+    ForEachLoopPath([&] { ASSERT_EQ(Blurred(2, 8191, false, v, 3.5f, false), Blurred(2, 8191, false, v, 3.5f, true)); });
+}
+
+TEST(IntPlaneFastPath, MaxMinOfVectorsFindsBothEnds)
+{
+    if (!UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    // Mostly large negative values, the smallest and the largest at every position of the vectors.
+    std::mt19937 rng(15);
+    for (std::size_t count : {std::size_t{8}, std::size_t{16}, std::size_t{40}}) {
+        for (std::size_t at = 0; at < count; ++at) {
+            std::vector<int32_t> v(count);
+            for (auto& x : v) x = -2000000000 + static_cast<int32_t>(rng() % 1000);
+            v[at] = -2147483647 - 1;
+            v[(at + 3) % count] = -5;
+            int32_t hi = 0, lo = 0;
+            ASSERT_EQ(PlaneMaxMinAvx2(v.data(), count, hi, lo), count);
+            EXPECT_EQ(lo, -2147483647 - 1) << count << " " << at;
+            EXPECT_EQ(hi, 0) << count << " " << at;  // the starting values fold in
+            int32_t hi2 = -2147483647 - 1, lo2 = 2147483647;
+            PlaneMaxMinAvx2(v.data(), count, hi2, lo2);
+            EXPECT_EQ(hi2, -5) << count << " " << at;
+            EXPECT_EQ(lo2, -2147483647 - 1) << count << " " << at;
+        }
     }
 }
 
