@@ -19,8 +19,13 @@ void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
                       lentTemporary != source && lentTemporary != destination &&
                       lentTemporary->width >= source->width && lentTemporary->height >= source->height;
     TQXWorld own;
-    if (!lent) own.Allocate(bounds);
-    TQXWorld& temporary = lent ? *lentTemporary : own;
+    if (lent)
+        // Cut to the source's size: the column pass then reads only rows the row pass wrote, also
+        // when the destination is larger than the source.
+        own.Wrap(source->width, source->height, lentTemporary->rowBytes, lentTemporary->pixels, 0);
+    else
+        own.Allocate(bounds);
+    TQXWorld& temporary = own;
     // Whatever fails below, the destination gets the unblurred source rather than stale bytes.
     if (temporary.pixels == nullptr) {
         source->CopyTo(*destination);

@@ -210,3 +210,18 @@ TEST(MaskedBoxBlur, LentTemporaryServesTheRowPassWithoutImageMemory)
     EXPECT_EQ(smallOut.Rows(), source.Rows());
     EXPECT_NE(plain.Rows(), source.Rows());
 }
+
+TEST(MaskedBoxBlur, LentTemporaryLargerThanTheSourceLeavesTheRestAsTheOwnDoes)
+{
+    // A destination larger than the source: the column pass must read only rows and columns the
+    // row pass wrote, not what the lender left in the rest of its image.
+    FilterPicture source(6, 5), own(9, 8, Px(1, 2, 3, 4));
+    Scatter(source, 23);
+    MaskedBoxBlur(nullptr, &source.world, &own.world, &source.world, 384, 256, EveryPixel(), 0.0f, 0, 0);
+    for (bool bottomUp : {false, true}) {
+        FilterPicture lent(9, 8, Px(255, 255, 255, 255), bottomUp), lentOut(9, 8, Px(1, 2, 3, 4));
+        MaskedBoxBlur(nullptr, &source.world, &lentOut.world, &source.world, 384, 256, EveryPixel(), 0.0f, 0, 0,
+                      &lent.world);
+        EXPECT_EQ(lentOut.Rows(), own.Rows()) << bottomUp;
+    }
+}
