@@ -70,9 +70,10 @@ struct RowElements
 };
 struct ColumnElements
 {
-    uint8_t* const* rows;
+    uint8_t* const* rows;  // rows[i - origin] is element i's row
     std::ptrdiff_t offset;
-    uint8_t* operator()(int i) const { return rows[i] + offset; }
+    int origin = 0;
+    uint8_t* operator()(int i) const { return rows[i - origin] + offset; }
 };
 
 // Blurs `lanes` parallel lines at once: lane k of element i is at element(i)[k x LS]. Lanes run
@@ -321,25 +322,23 @@ class PassBands : public BandWork
     }
     void RunItems(int32_t slot, int32_t first, int32_t end) override
     {
-        std::vector<int32_t>& buffer = buffers[slot];
         if (columns) {
             // Bands of output rows, every column at once: each band writes whole rows of its own,
             // so no two bands touch the same pages of the destination.
             constexpr int kLaneStride = NC == 4 ? 1 : 4;
-            buffer.resize(static_cast<std::size_t>(area.width()) * NC);
             BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0},
-                                      area.width() * NC, buffer.data(), first, end);
+                                      area.width() * NC,
+                                      buffers.Get(slot, static_cast<std::size_t>(area.width()) * NC), first, end);
             return;
         }
-        buffer.resize((static_cast<std::size_t>(area.width()) + 1) * NC);
-        for (int32_t y = first; y < end; ++y)
-            BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], buffer.data());
+        int32_t* prefix = buffers.Get(slot, (static_cast<std::size_t>(area.width()) + 1) * NC);
+        for (int32_t y = first; y < end; ++y) BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], prefix);
     }
 
     const LinePlan& plan;
     const PassArea& area;
     bool columns;
-    std::vector<int32_t> buffers[kMaxBandSlots];
+    SlotScratch<int32_t> buffers;
 };
 
 template <int NC>
@@ -393,6 +392,91 @@ LinePlan PlanOf256(int length, int radius256, bool columnPass)
 
 }  // namespace
 
+struct BoxBlurBands::State
+{
+    int width = 0, height = 0;
+    ScratchBuffer<uint8_t*> in;  // the source's rows
+    LinePlan rowPlan, columnPlan;
+    SlotScratch<uint8_t> rows;  // the row pass of the rows a band reads
+    SlotScratch<uint8_t*> pointers;
+    SlotScratch<int32_t> prefix;
+    SlotScratch<int32_t> sums;
+
+    std::size_t RowBytes() const { return static_cast<std::size_t>(width) * 4; }
+    // Row y of the source blurred along the row into out, on slot.
+    void RowPass(int32_t slot, int y, uint8_t* out)
+    {
+        BlurRowFromPrefix<4>(rowPlan, in.Get(0)[y], out, prefix.Get(slot, (static_cast<std::size_t>(width) + 1) * 4));
+    }
+    // Outputs [first, end) of the column pass over the row-blurred rows (element i at rows[i - lo]).
+    void ColumnPass(int32_t slot, uint8_t* const* rowsIn, int lo, int first, int end, uint8_t* const* out)
+    {
+        BlurLanes<1, 0>(columnPlan, ColumnElements{rowsIn, 0, lo}, ColumnElements{out, 0, first}, width * 4,
+                        sums.Get(slot, RowBytes()), first, end);
+    }
+};
+
+BoxBlurBands::BoxBlurBands(const TQXWorld* source, int radiusH, int radiusV)
+{
+    state = FxNew<State>();
+    if (source == nullptr || source->pixels == nullptr || source->width <= 0 || source->height <= 0) return;
+    State& s = *state;
+    uint8_t** rows = nullptr;
+    try {
+        rows = s.in.Get(static_cast<std::size_t>(source->height));
+    } catch (...) {
+        FxDelete(state);
+        throw;
+    }
+    s.width = source->width;
+    s.height = source->height;
+    for (int y = 0; y < s.height; ++y)
+        // Only read; the lane engine takes one pointer type for both sides.
+        rows[y] = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(RowAt(*source, y)));
+    s.rowPlan = PlanOf256(s.width, radiusH, false);
+    s.columnPlan = PlanOf256(s.height, radiusV, true);
+}
+
+BoxBlurBands::~BoxBlurBands() { FxDelete(state); }
+
+bool BoxBlurBands::Ok() const { return state->height > 0; }
+
+// Outputs [first, end) of the column pass read rows first - full - 1 .. end + full - 1.
+int32_t BoxBlurBands::Reach() const { return state->columnPlan.full + 1; }
+
+void BoxBlurBands::Blur(int32_t slot, int32_t first, int32_t end, uint8_t* const* out)
+{
+    State& s = *state;
+    first = std::max(first, 0);
+    end = std::min(end, s.height);
+    if (first >= end) return;
+    const int lo = std::max(0, first - Reach()), hi = std::min(s.height, end + Reach());
+    const std::size_t rowBytes = s.RowBytes();
+    uint8_t* rows = s.rows.Get(slot, static_cast<std::size_t>(hi - lo) * rowBytes);
+    uint8_t** pointers = s.pointers.Get(slot, static_cast<std::size_t>(hi - lo));
+    for (int y = lo; y < hi; ++y) {
+        pointers[y - lo] = rows + static_cast<std::size_t>(y - lo) * rowBytes;
+        s.RowPass(slot, y, pointers[y - lo]);
+    }
+    s.ColumnPass(slot, pointers, lo, first, end, out);
+}
+
+void BoxBlurBands::BlurWhole(WorkerPool* pool, uint8_t* const* out)
+{
+    State& s = *state;
+    if (s.height <= 0) return;
+    const std::size_t rowBytes = s.RowBytes();
+    uint8_t* rows = s.rows.Get(0, static_cast<std::size_t>(s.height) * rowBytes);
+    uint8_t** pointers = s.pointers.Get(0, static_cast<std::size_t>(s.height));
+    for (int y = 0; y < s.height; ++y) pointers[y] = rows + static_cast<std::size_t>(y) * rowBytes;
+    RunBandsOf(pool, s.height, 16, [&](int32_t slot, int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) s.RowPass(slot, y, pointers[y]);
+    });
+    RunBandsOf(pool, s.height, pool != nullptr ? 32 : s.height, [&](int32_t slot, int32_t first, int32_t end) {
+        s.ColumnPass(slot, pointers, 0, first, end, out + first);
+    });
+}
+
 bool BoxBlurRowsThenColumns(const TQXWorld* source, TQXWorld* destination, int radiusH, int radiusV,
                             WorkerPool* pool)
 {
@@ -401,35 +485,15 @@ bool BoxBlurRowsThenColumns(const TQXWorld* source, TQXWorld* destination, int r
         return false;
     PassArea area(source, destination);
     if (!area.ok()) return false;
-    const int w = area.width(), h = area.height();
-    const LinePlan rowPlan = PlanOf256(w, radiusH, false);
-    const LinePlan columnPlan = PlanOf256(h, radiusV, true);
-    // Outputs [first, end) of the column pass read rows first - t - 1 .. end + t - 1.
-    const int reach = columnPlan.full + 1;
-    struct Slot
-    {
-        std::vector<uint8_t> rows;        // the row pass of the rows the band reads
-        std::vector<uint8_t*> pointers;   // image row -> its blurred row (only those the band reads)
-        std::vector<int32_t> prefix;
-        std::vector<int32_t> sums;
-    };
-    Slot slots[kMaxBandSlots];
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    // Bands of 64 rows keep a band's blurred rows in the processor's cache.
-    RunBandsOf(pool, h, 64, [&](int32_t slot, int32_t first, int32_t end) {
-        Slot& s = slots[slot];
-        const int lo = std::max(0, first - reach), hi = std::min(h, end + reach);
-        s.rows.resize(static_cast<std::size_t>(hi - lo) * rowBytes);
-        s.pointers.resize(static_cast<std::size_t>(h));
-        s.prefix.resize((static_cast<std::size_t>(w) + 1) * 4);
-        s.sums.resize(rowBytes);
-        for (int y = lo; y < hi; ++y) {
-            s.pointers[static_cast<std::size_t>(y)] = s.rows.data() + static_cast<std::size_t>(y - lo) * rowBytes;
-            BlurRowFromPrefix<4>(rowPlan, area.in()[y], s.pointers[static_cast<std::size_t>(y)], s.prefix.data());
-        }
-        BlurLanes<1, 0>(columnPlan, ColumnElements{s.pointers.data(), 0}, ColumnElements{area.out(), 0}, w * 4,
-                        s.sums.data(), first, end);
-    });
+    BoxBlurBands bands(source, radiusH, radiusV);
+    // Bands of their own only while their overlap stays small and several threads share them: one
+    // thread gains nothing from them over the two passes.
+    if (BandSlots(pool) > 1 && bands.Reach() <= BoxBlurBands::kOnePassReach)
+        RunBandsOf(pool, area.height(), BoxBlurBands::kBandRows, [&](int32_t slot, int32_t first, int32_t end) {
+            bands.Blur(slot, first, end, area.out() + first);
+        });
+    else
+        bands.BlurWhole(pool, area.out());
     return true;
 }
 

@@ -18,18 +18,22 @@ void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
     const bool lent = lentTemporary != nullptr && lentTemporary->pixels != nullptr &&
                       lentTemporary != source && lentTemporary != destination &&
                       lentTemporary->width >= source->width && lentTemporary->height >= source->height;
-    TQXWorld own;
-    if (lent)
-        // Cut to the source's size: the column pass then reads only rows the row pass wrote, also
-        // when the destination is larger than the source.
-        own.Wrap(source->width, source->height, lentTemporary->rowBytes, lentTemporary->pixels, 0);
-    else
-        own.Allocate(bounds);
-    TQXWorld& temporary = own;
-    // Whatever fails below, the destination gets the unblurred source rather than stale bytes.
-    if (temporary.pixels == nullptr) {
-        source->CopyTo(*destination);
-        return;
+    // Images of one size blur in one go, without a temporary image.
+    const bool oneGo = source != destination && source->width == destination->width &&
+                       source->height == destination->height;
+    TQXWorld temporary;
+    if (!oneGo) {
+        if (lent)
+            // Cut to the source's size: the column pass then reads only rows the row pass wrote,
+            // also when the destination is larger than the source.
+            temporary.Wrap(source->width, source->height, lentTemporary->rowBytes, lentTemporary->pixels, 0);
+        else
+            temporary.Allocate(bounds);
+        // Whatever fails below, the destination gets the unblurred source rather than stale bytes.
+        if (temporary.pixels == nullptr) {
+            source->CopyTo(*destination);
+            return;
+        }
     }
     SelectrixMask mask(interlaced, settings, source);
     if (!mask.ok) {
@@ -47,8 +51,8 @@ void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
         return;
     }
     WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
-    // Images of one size blur in one go; the temporary serves images of different sizes.
-    if (!BoxBlurRowsThenColumns(source, destination, radiusH, radiusV, pool)) {
+    // The temporary serves images of different sizes.
+    if (!oneGo || !BoxBlurRowsThenColumns(source, destination, radiusH, radiusV, pool)) {
         if ((radiusH & 255) == 0)
             BoxBlurRows(&temporary, source, radiusH >> 8, pool);
         else

@@ -183,19 +183,38 @@ TEST(MaskRowProcessor, RowBufferModesThroughTheTables)
 
 TEST(MaskedBoxBlur, TemporaryImageWithoutPixelsLeavesACopyNotStaleBytes)
 {
-    FilterPicture source(5, 4), destination(5, 4, Px(1, 2, 3, 4));
+    // A destination of another size: the blur needs its temporary image.
+    FilterPicture source(5, 4), destination(6, 4, Px(1, 2, 3, 4)), copied(6, 4, Px(1, 2, 3, 4));
     Scatter(source, 13);
+    source.world.CopyTo(copied.world);
     FxGlobalFailAllocations(true);
     MaskedBoxBlur(nullptr, &source.world, &destination.world, &source.world, 512, 512, EveryPixel(), 0.0f, 0,
                   0);
     FxGlobalResetFailures();
-    EXPECT_EQ(destination.Rows(), source.Rows());
+    EXPECT_EQ(destination.Rows(), copied.Rows());
+}
+
+TEST(MaskedBoxBlur, ImagesOfOneSizeBlurWithoutATemporaryImage)
+{
+    FilterPicture source(7, 6), plain(7, 6), starved(7, 6);
+    Scatter(source, 19);
+    for (int32_t radius : {256, 640, 3000}) {
+        MaskedBoxBlur(nullptr, &source.world, &plain.world, &source.world, radius, radius, EveryPixel(), 0.0f, 0, 0);
+        FxGlobalFailAllocations(true);  // no image memory at all
+        MaskedBoxBlur(nullptr, &source.world, &starved.world, &source.world, radius, radius, EveryPixel(), 0.0f, 0,
+                      0);
+        FxGlobalResetFailures();
+        EXPECT_EQ(starved.Rows(), plain.Rows()) << radius;
+        EXPECT_NE(plain.Rows(), source.Rows()) << radius;
+    }
 }
 
 TEST(MaskedBoxBlur, LentTemporaryServesTheRowPassWithoutImageMemory)
 {
-    FilterPicture source(9, 7), plain(9, 7), lentOut(9, 7), smallOut(9, 7);
+    // A destination one column wider than the source: the blur needs a temporary image.
+    FilterPicture source(9, 7), plain(10, 7), lentOut(10, 7), smallOut(10, 7), copied(10, 7);
     Scatter(source, 17);
+    source.world.CopyTo(copied.world);
     MaskedBoxBlur(nullptr, &source.world, &plain.world, &source.world, 640, 100, EveryPixel(), 0.0f, 0, 0);
     // With every image allocation failing, a lent image of the source's size or more still blurs;
     // one too small is not used, and the blur falls back to its own (failing: a plain copy).
@@ -207,8 +226,8 @@ TEST(MaskedBoxBlur, LentTemporaryServesTheRowPassWithoutImageMemory)
                   &small.world);
     FxGlobalResetFailures();
     EXPECT_EQ(lentOut.Rows(), plain.Rows());
-    EXPECT_EQ(smallOut.Rows(), source.Rows());
-    EXPECT_NE(plain.Rows(), source.Rows());
+    EXPECT_EQ(smallOut.Rows(), copied.Rows());
+    EXPECT_NE(plain.Rows(), copied.Rows());
 }
 
 TEST(MaskedBoxBlur, LentTemporaryLargerThanTheSourceLeavesTheRestAsTheOwnDoes)

@@ -36,7 +36,7 @@ TEST(IntPlaneFastPath, LentScratchGivesTheSameValuesAndStaysTheLenders)
     std::vector<int32_t> v(static_cast<std::size_t>(rows) * cols);
     for (auto& x : v) x = static_cast<int32_t>(rng() % 8192) - 4096;
     for (float radius : {0.5f, 2.0f, 3.390625f}) {
-        IntPlane lent(rows, cols, false, true, true);
+        IntPlane lent(rows, cols, false, true, IntPlane::Storage::WithSpare);
         std::copy(v.begin(), v.end(), lent.values);
         std::fill(lent.spare, lent.spare + v.size(), 77);  // whatever the lender left there
         lent.BoxBlur(radius, nullptr, lent.spare);
@@ -205,11 +205,10 @@ TEST(IntPlaneFastPath, BandsOfRowsOnAPoolEqualTheReference)
     }
 }
 
-TEST(IntPlaneFastPath, ThresholdThenBlurRowByRowEqualsThePlaneWidePasses)
+TEST(IntPlaneFastPath, ThresholdThenBlurInBandsEqualsThePlaneWidePasses)
 {
-    // Rows handed in any order, from buffers of their own or from the plane, on several slots; some
-    // rows' values need the 64-bit row pass while others do not.
-    FourWorkers workers;
+    // Bands of outputs in any order, on several slots, each from its own lines of every row it
+    // reaches (made again for each band); some rows' values need the 64-bit passes, others not.
     std::mt19937 rng(8);
     const int rows = 150, cols = 41;
     const std::size_t count = static_cast<std::size_t>(rows) * cols;
@@ -220,33 +219,42 @@ TEST(IntPlaneFastPath, ThresholdThenBlurRowByRowEqualsThePlaneWidePasses)
             v[i] = static_cast<int32_t>(rng() % (2 * static_cast<uint32_t>(r))) - r;
         }
         for (float radius : {0.0f, -1.0f, 0.75f, 3.0f, 90.0f})
-            for (bool interlaced : {false, true}) {
-                SCOPED_TRACE(testing::Message() << range << " r " << radius << " i " << interlaced);
-                IntPlane expected(rows, cols, interlaced, true);
-                std::copy(v.begin(), v.end(), expected.values);
-                expected.ApplyThresholdReference(64, 640, ThresholdKind::Negative);
-                if (radius > 0.0f) expected.BoxBlurReference(radius);
-                ForEachLoopPath([&] {
-                    IntPlane plane(rows, cols, interlaced, true, true);
-                    std::fill(plane.values, plane.values + count, -5);  // whatever was there before
-                    IntPlane::ThresholdThenBlur finish(plane, 64, 640, ThresholdKind::Negative, radius,
-                                                       radius > 0.0f ? plane.spare : nullptr);
-                    ASSERT_EQ(finish.Blurs(), radius > 0.0f);
-                    std::vector<int> order(rows);
-                    std::iota(order.begin(), order.end(), 0);
-                    std::shuffle(order.begin(), order.end(), rng);
-                    std::vector<int32_t> line(cols);
-                    for (int y : order) {
-                        const int32_t* from = v.data() + static_cast<std::size_t>(y) * cols;
-                        int32_t* into = finish.Blurs() && y % 2 == 0 ? line.data() : plane.Row(y);
-                        std::copy(from, from + cols, into);
-                        finish.Row(y % 4, y, into);
-                    }
-                    finish.Columns(&workers.Pool());
-                    ASSERT_EQ(std::vector<int32_t>(plane.values, plane.values + count),
-                              std::vector<int32_t>(expected.values, expected.values + count));
-                });
-            }
+            for (bool interlaced : {false, true})
+                for (int bandRows : {1, 13, 64, 150}) {
+                    SCOPED_TRACE(testing::Message() << range << " r " << radius << " i " << interlaced << " band "
+                                                    << bandRows);
+                    IntPlane expected(rows, cols, interlaced, true);
+                    std::copy(v.begin(), v.end(), expected.values);
+                    expected.ApplyThresholdReference(64, 640, ThresholdKind::Negative);
+                    if (radius > 0.0f) expected.BoxBlurReference(radius);
+                    ForEachLoopPath([&] {
+                        IntPlane plane(rows, cols, interlaced, true, IntPlane::Storage::Unset);
+                        std::fill(plane.values, plane.values + count, -5);  // whatever was there before
+                        IntPlane::ThresholdThenBlur finish(plane, 64, 640, ThresholdKind::Negative, radius);
+                        ASSERT_EQ(finish.Blurs(), radius > 0.0f);
+                        std::vector<int> bands;
+                        for (int first = 0; first < rows; first += bandRows) bands.push_back(first);
+                        std::shuffle(bands.begin(), bands.end(), rng);
+                        for (int first : bands) {
+                            const int end = std::min(rows, first + bandRows);
+                            const int lo = std::max(0, first - finish.ColumnReach());
+                            const int hi = std::min(rows, end + finish.ColumnReach());
+                            std::vector<int32_t> lines(static_cast<std::size_t>(hi - lo) * cols), line(cols);
+                            int64_t maxAbs = 0;
+                            for (int y = lo; y < hi; ++y) {
+                                const int32_t* from = v.data() + static_cast<std::size_t>(y) * cols;
+                                int32_t* out = lines.data() + static_cast<std::size_t>(y - lo) * cols;
+                                // Without a blur odd rows in place, the others from a line of their own.
+                                int32_t* in = finish.Blurs() || y % 2 == 0 ? line.data() : out;
+                                std::copy(from, from + cols, in);
+                                maxAbs = std::max(maxAbs, finish.Line(first % 4, in, out));
+                            }
+                            finish.ColumnsOfBand(lines.data(), lo, first, end, maxAbs);
+                        }
+                        ASSERT_EQ(std::vector<int32_t>(plane.values, plane.values + count),
+                                  std::vector<int32_t>(expected.values, expected.values + count));
+                    });
+                }
     }
 }
 
