@@ -340,19 +340,17 @@ void BandLight::BuildEdgeMap()
     Rect bounds;
     input->GetBounds(bounds);
     const int32_t radius = TruncToInt32(128.0L * edgePreBlur);  // 1/256 pixel: half the pre-blur
-    // The pre-blur in the bands, when input, output and map have one size and the blur reaches only
-    // a few rows beyond a band; otherwise the whole input is blurred first. Radii of 0 (a pre-blur
-    // below 1/128) make the masked blur a plain copy without stop checks: the input serves.
+    // The pre-blur in the bands when input, output and map have one size (bands four times as tall
+    // as the blur reaches keep their overlap in bounds); otherwise the whole input is blurred first.
+    // Radii of 0 (a pre-blur below 1/128) make the masked blur a plain copy without stop checks:
+    // the input serves.
     std::optional<BoxBlurBands> inBands;
     TQXWorld blurred;
     if (edgePreBlur != 0.0f && !bounds.IsEmpty() && radius != 0) {
         const bool oneSize = edgeMap->rows == bounds.Height() && edgeMap->cols == bounds.Width() &&
                              output->width == input->width && output->height == input->height;
-        if (oneSize) {
+        if (oneSize)
             inBands.emplace(input, radius, radius);
-            if (inBands->Reach() > BoxBlurBands::kOnePassReach)
-                inBands.reset();
-        }
         if (inBands.has_value()) {
             // The stop checks the masked blur's row loop asks (the blur is the same whatever they
             // answer).
@@ -383,7 +381,12 @@ void BandLight::BuildEdgeMap()
         convolved = AskStopChecksAhead(*host, kernel->bounds.top, kernel->bounds.bottom, false, stopped);
     }
     EdgeBands bands(*edgeMap, kernel, convolved, edgeThreshold, edgePostBlur, *source, inBands.has_value() ? &*inBands : nullptr);
-    RunBands(host->ownPool, edgeMap->rows, BoxBlurBands::kBandRows, bands);
+    // Bands of their own while their overlap stays small; one thread takes a pre-blur that reaches
+    // far in one band (the two passes, no overlap at all).
+    int32_t bandRows = BoxBlurBands::kBandRows;
+    if (inBands.has_value() && inBands->Reach() > BoxBlurBands::kOnePassReach)
+        bandRows = BandSlots(host->ownPool) > 1 ? 4 * inBands->Reach() : edgeMap->rows;
+    RunBands(host->ownPool, edgeMap->rows, bandRows, bands);
 }
 
 void BandLight::Render()

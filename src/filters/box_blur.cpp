@@ -5,6 +5,7 @@
 
 #include "filters/filter_rows_avx2.h"
 #include "image/cpu_features.h"
+#include "image/pixel_math.h"
 #include "image/tqx_world.h"
 #include "workers/band_runner.h"
 
@@ -76,6 +77,10 @@ struct ColumnElements
     uint8_t* operator()(int i) const { return rows[i - origin] + offset; }
 };
 
+// A window sum is at most 255 times its weight: below this weight every sum stays under the 2^30
+// that ExactDivider serves.
+constexpr uint32_t kMostExactWeight = (1u << 30) / 256;
+
 // Blurs `lanes` parallel lines at once: lane k of element i is at element(i)[k x LS]. Lanes run
 // innermost so that a whole row of columns is one vectorisable loop. sums holds lanes entries.
 // Only outputs [first, end) are written (end < 0: to the line's end); their window sums are the
@@ -107,6 +112,15 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
     };
     auto storeExact = [&](int j) {
         uint8_t* d = out(j);
+        if (FixedLanes == 0 && weight <= kMostExactWeight) {
+            // Many lanes share the divisor: one multiply each instead of a division.
+            const ExactDivider divide(weight);
+            for (int k = 0; k < lanes; ++k) {
+                const uint32_t q = divide(static_cast<uint32_t>(sums[k]));
+                d[k * LS] = static_cast<uint8_t>(q > 255u ? 255u : q);
+            }
+            return;
+        }
         for (int k = 0; k < lanes; ++k) {
             const uint32_t q = static_cast<uint32_t>(sums[k]) / weight;
             d[k * LS] = static_cast<uint8_t>(q > 255u ? 255u : q);

@@ -258,4 +258,26 @@ TEST(IntPlaneFastPath, ThresholdThenBlurInBandsEqualsThePlaneWidePasses)
     }
 }
 
+TEST(IntPlaneFastPath, BandScratchComesFromTheFrameworksAllocator)
+{
+    // The row pass's prefix sums and the bands' lines are the allocator's like every other block:
+    // when none can be had the blur raises its memory exception and holds nothing afterwards.
+    FourWorkers workers;
+    IntPlane plane(70, 33, false, true, IntPlane::Storage::WithSpare);
+    std::fill(plane.values, plane.values + 70 * 33, 9);
+    IntPlane::ThresholdThenBlur finish(plane, 64, 0, ThresholdKind::Positive, 2.0f);
+    std::vector<int32_t> line(33, 640), out(33);
+    for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &workers.Pool()}) {
+        const int blocks = FxAllocLiveBlocks();
+        const int before = FxAnyAllocAttempts();
+        plane.BoxBlur(2.0f, pool, plane.spare);
+        EXPECT_GE(FxAnyAllocAttempts() - before, 1) << "the prefix sums";
+        FxAllocFailAll(true);
+        EXPECT_THROW(plane.BoxBlur(2.0f, pool, plane.spare), CMemoryException);
+        EXPECT_THROW(finish.Line(1, line.data(), out.data()), CMemoryException);
+        FxAllocResetFailures();
+        EXPECT_EQ(FxAllocLiveBlocks(), blocks);
+    }
+}
+
 }  // namespace
