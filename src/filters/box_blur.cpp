@@ -6,6 +6,7 @@
 #include "filters/filter_rows_avx2.h"
 #include "image/cpu_features.h"
 #include "image/pixel_math.h"
+#include "image/running_window.h"
 #include "image/tqx_world.h"
 #include "workers/band_runner.h"
 
@@ -81,36 +82,26 @@ struct ColumnElements
 // that ExactDivider serves.
 constexpr uint32_t kMostExactWeight = (1u << 30) / 256;
 
-// Blurs `lanes` parallel lines at once: lane k of element i is at element(i)[k x LS]. Lanes run
-// innermost so that a whole row of columns is one vectorisable loop. sums holds lanes entries.
-// Only outputs [first, end) are written (end < 0: to the line's end); their window sums are the
-// same whichever output the run starts at, as every sum is exact.
+// The element arithmetic of the images' box blurs for RunWindow (image/running_window.h), over
+// `lanes` parallel lines: lane k of element i is at in(i)[k x LS]. Lanes run innermost so that a
+// whole row of columns is one vectorisable loop. sums holds lanes entries.
 template <int LS, int FixedLanes, class In, class Out>
-void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums, int first = 0, int end = -1)
+class BoxLines
 {
-    const int lanes = FixedLanes > 0 ? FixedLanes : laneCount;
-    const int length = plan.length;
-    const int stop = end < 0 ? length : std::min(end, length);
-    if (plan.full == 0) {
-        for (int i = first; i < stop; ++i) {
-            const uint8_t* s = in(i);
-            uint8_t* d = out(i);
-            for (int k = 0; k < lanes; ++k) d[k * LS] = s[k * LS];
-        }
-        return;
+  public:
+    BoxLines(const LinePlan& planIn, In inIn, Out outIn, int lanesIn, int32_t* sumsIn)
+        : plan(planIn), in(inIn), out(outIn), lanes(FixedLanes > 0 ? FixedLanes : lanesIn), sums(sumsIn)
+    {
     }
-    const int t = plan.full;
-    const int32_t a = plan.endWeight;
-    const int32_t g = 256 - a;
-    std::fill(sums, sums + lanes, 0);
-    uint32_t weight = 0;
-    auto add = [&](int i, int32_t w) {
-        if (i < 0 || i >= length || w == 0) return;
+    void Clear() { std::fill(sums, sums + lanes, 0); }
+    void Add(int i, int32_t w)
+    {
         const uint8_t* v = in(i);
         for (int k = 0; k < lanes; ++k) sums[k] += w * v[k * LS];
-        weight += static_cast<uint32_t>(w);
-    };
-    auto storeExact = [&](int j) {
+    }
+    void StoreExact(int j, int64_t weightPresent)
+    {
+        const uint32_t weight = static_cast<uint32_t>(weightPresent);
         uint8_t* d = out(j);
         if (FixedLanes == 0 && weight <= kMostExactWeight) {
             // Many lanes share the divisor: one multiply each instead of a division.
@@ -125,80 +116,85 @@ void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sum
             const uint32_t q = static_cast<uint32_t>(sums[k]) / weight;
             d[k * LS] = static_cast<uint8_t>(q > 255u ? 255u : q);
         }
-    };
-    // Step j - 1 -> j: j + t - 1 goes from the end weight to 256, j + t enters with the end weight,
-    // j - t - 1 leaves and j - t drops from 256 to the end weight.
-    auto step = [&](int j) {
-        add(j + t - 1, g);
-        add(j + t, a);
-        add(j - t - 1, -a);
-        add(j - t, -g);
-    };
-    // The window of output first - 1, so that every output written is one step from the one before.
-    for (int i = first - 1 - t; i <= first - 1 + t; ++i) {
-        const int distance = i < first - 1 ? first - 1 - i : i - (first - 1);
-        add(i, distance <= t - 1 ? 256 : a);
     }
-    int j = first;
-    for (; j < plan.interiorFirst && j < stop; ++j) {
-        step(j);
-        storeExact(j);
+    void Copy(int first, int end)
+    {
+        for (int i = first; i < end; ++i) {
+            const uint8_t* s = in(i);
+            uint8_t* d = out(i);
+            for (int k = 0; k < lanes; ++k) d[k * LS] = s[k * LS];
+        }
     }
-    const int32_t reciprocal = plan.reciprocal, bias = plan.bias;
-    [[maybe_unused]] const bool avx2 = UseAvx2();
-    if (plan.fractional) {
+    int Interior(int j, int stop)
+    {
+        const int t = plan.full;
+        const int32_t a = plan.endWeight, g = 256 - a;
+        const int32_t reciprocal = plan.reciprocal, bias = plan.bias;
+        [[maybe_unused]] const bool avx2 = UseAvx2();
         // A few lanes (one row) keep their sums in locals: byte stores may alias the sums array.
         int32_t local[FixedLanes > 0 ? FixedLanes : 1];
         int32_t* acc = FixedLanes > 0 ? local : sums;
         if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
-        for (; j <= plan.interiorLast && j < stop; ++j) {
-            const uint8_t* enterFull = in(j + t - 1);
-            const uint8_t* enterEnd = in(j + t);
-            const uint8_t* leaveEnd = in(j - t - 1);
-            const uint8_t* leaveFull = in(j - t);
-            uint8_t* d = out(j);
-            int k = 0;
-            if constexpr (LS == 1 && FixedLanes == 0) {
-                if (avx2)
-                    k = BoxColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, d, lanes, a, reciprocal,
-                                          bias, true);
+        if (plan.fractional) {
+            for (; j < stop; ++j) {
+                const uint8_t* enterFull = in(j + t - 1);
+                const uint8_t* enterEnd = in(j + t);
+                const uint8_t* leaveEnd = in(j - t - 1);
+                const uint8_t* leaveFull = in(j - t);
+                uint8_t* d = out(j);
+                int k = 0;
+                if constexpr (LS == 1 && FixedLanes == 0) {
+                    if (avx2)
+                        k = BoxColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, d, lanes, a, reciprocal,
+                                              bias, true);
+                }
+                for (; k < lanes; ++k) {
+                    const int32_t s = acc[k] + g * enterFull[k * LS] + a * enterEnd[k * LS] -
+                                      a * leaveEnd[k * LS] - g * leaveFull[k * LS];
+                    acc[k] = s;
+                    d[k * LS] = static_cast<uint8_t>((reciprocal * s + bias) >> 23);
+                }
             }
-            for (; k < lanes; ++k) {
-                const int32_t s = acc[k] + g * enterFull[k * LS] + a * enterEnd[k * LS] -
-                                  a * leaveEnd[k * LS] - g * leaveFull[k * LS];
-                acc[k] = s;
-                d[k * LS] = static_cast<uint8_t>((reciprocal * s + bias) >> 23);
+        } else {
+            // Whole radius r = t - 1: the running sum carries weight 256 per value, so sum >> 8 is
+            // the plain window sum that the 16-bit reciprocal applies to.
+            const int r = t - 1;
+            for (; j < stop; ++j) {
+                const uint8_t* enter = in(j + r);
+                const uint8_t* leave = in(j - r - 1);
+                uint8_t* d = out(j);
+                int k = 0;
+                if constexpr (LS == 1 && FixedLanes == 0) {
+                    if (avx2)
+                        k = BoxColumnStepAvx2(acc, enter, nullptr, nullptr, leave, d, lanes, 0, reciprocal, bias,
+                                              false);
+                }
+                for (; k < lanes; ++k) {
+                    const int32_t s = acc[k] + 256 * (enter[k * LS] - leave[k * LS]);
+                    acc[k] = s;
+                    d[k * LS] = static_cast<uint8_t>((reciprocal * (s >> 8) + bias) >> 16);
+                }
             }
         }
         if constexpr (FixedLanes > 0) std::copy(local, local + FixedLanes, sums);
-    } else {
-        // Whole radius r = t - 1: the running sum carries weight 256 per value, so sum >> 8 is the
-        // plain window sum that the 16-bit reciprocal applies to.
-        const int r = t - 1;
-        int32_t local[FixedLanes > 0 ? FixedLanes : 1];
-        int32_t* acc = FixedLanes > 0 ? local : sums;
-        if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
-        for (; j <= plan.interiorLast && j < stop; ++j) {
-            const uint8_t* enter = in(j + r);
-            const uint8_t* leave = in(j - r - 1);
-            uint8_t* d = out(j);
-            int k = 0;
-            if constexpr (LS == 1 && FixedLanes == 0) {
-                if (avx2)
-                    k = BoxColumnStepAvx2(acc, enter, nullptr, nullptr, leave, d, lanes, 0, reciprocal, bias, false);
-            }
-            for (; k < lanes; ++k) {
-                const int32_t s = acc[k] + 256 * (enter[k * LS] - leave[k * LS]);
-                acc[k] = s;
-                d[k * LS] = static_cast<uint8_t>((reciprocal * (s >> 8) + bias) >> 16);
-            }
-        }
-        if constexpr (FixedLanes > 0) std::copy(local, local + FixedLanes, sums);
+        return stop;
     }
-    for (; j < stop; ++j) {
-        step(j);
-        storeExact(j);
-    }
+
+  private:
+    const LinePlan& plan;
+    In in;
+    Out out;
+    int lanes;
+    int32_t* sums;
+};
+
+// Outputs [first, end) (end < 0: to the line's end) of `laneCount` parallel lines.
+template <int LS, int FixedLanes, class In, class Out>
+void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums, int first = 0, int end = -1)
+{
+    BoxLines<LS, FixedLanes, In, Out> lines(plan, in, out, laneCount, sums);
+    RunWindow(lines, plan.length, plan.full, plan.endWeight, plan.interiorFirst, plan.interiorLast, first,
+              end < 0 ? plan.length : end);
 }
 
 // The area common to both images, with its row pointers; nothing when either has no pixels or

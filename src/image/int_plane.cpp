@@ -10,6 +10,7 @@
 #include "image/cpu_features.h"
 #include "image/int_convert.h"
 #include "image/int_plane_avx2.h"
+#include "image/running_window.h"
 #include "image/tqx_world.h"
 #include "memory_exception.h"
 #include "workers/band_runner.h"
@@ -121,88 +122,92 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
     for (int j = std::max(interiorEnd + 1, headEnd); j < length; ++j) exact(j);
 }
 
-// The running window over `lanes` parallel lines of one length, outputs [first, end) only: element
-// i of lane k is read at in[(i - inFirst) * stride + k] and output j written at
-// out[(j - outFirst) * stride + k], so either side may be a band of rows of its own. The window of
-// output `first` is summed directly: any range gives the values of the whole line. Acc int64_t
-// serves any values; int32_t only when Fits32 (its sums wrap on their way from one window to the
-// next, and every window they give is exact). sums holds lanes entries (a local array lets the
-// interior step vectorise: stores to the plane cannot alias it). Lines shorter than 2 (T = 0) are
-// copied.
+// The element arithmetic of the plane's blur for RunWindow (image/running_window.h), over `lanes`
+// parallel lines of one length: element i of lane k is read at in[(i - inFirst) * stride + k] and
+// output j written at out[(j - outFirst) * stride + k], so either side may be a band of rows of its
+// own. Acc int64_t serves any values; int32_t only when Fits32 (its sums wrap on their way from one
+// window to the next, and every window they give is exact). sums holds lanes entries (a local array
+// lets the interior step vectorise: stores to the plane cannot alias it).
+template <class Acc, int FixedLanes>
+class PlaneLines
+{
+  public:
+    PlaneLines(const int32_t* inIn, std::ptrdiff_t inFirstIn, int32_t* outIn, std::ptrdiff_t outFirstIn,
+               std::ptrdiff_t strideIn, int lanesIn, const BlurWindow& windowIn, Acc* sumsIn)
+        : in(inIn),
+          inFirst(inFirstIn),
+          out(outIn),
+          outFirst(outFirstIn),
+          stride(strideIn),
+          lanes(FixedLanes > 0 ? FixedLanes : lanesIn),
+          window(windowIn),
+          sums(sumsIn)
+    {
+    }
+    void Clear() { std::fill(sums, sums + lanes, Acc{0}); }
+    void Add(int i, int32_t w)
+    {
+        const int32_t* v = Line(i);
+        for (int k = 0; k < lanes; ++k) sums[k] = Plus(sums[k], static_cast<Acc>(static_cast<Acc>(w) * v[k]));
+    }
+    void StoreExact(int j, int64_t weight)
+    {
+        int32_t* o = Target(j);
+        for (int k = 0; k < lanes; ++k) o[k] = SaturateToInt32(static_cast<int64_t>(sums[k]) / weight);
+    }
+    void Copy(int first, int end)
+    {
+        for (int i = first; i < end; ++i) std::copy(Line(i), Line(i) + lanes, Target(i));
+    }
+    int Interior(int j, int stop)
+    {
+        const int T = window.taps;
+        const Acc a = static_cast<Acc>(window.a), g = static_cast<Acc>(window.g);
+        const Acc reciprocal = static_cast<Acc>(window.reciprocal);
+        [[maybe_unused]] const bool avx2 = UseAvx2();
+        for (; j < stop; ++j) {
+            const int32_t* enterFull = Line(j + T - 1);
+            const int32_t* enterEnd = Line(j + T);
+            const int32_t* leaveEnd = Line(j - T - 1);
+            const int32_t* leaveFull = Line(j - T);
+            int32_t* o = Target(j);
+            int k = 0;
+            if constexpr (std::is_same_v<Acc, int32_t> && FixedLanes == 0)
+                if (avx2) k = PlaneColumnStepAvx2(sums, enterFull, enterEnd, leaveEnd, leaveFull, o, lanes, a, reciprocal);
+            for (; k < lanes; ++k) {
+                sums[k] = Plus(sums[k], g * enterFull[k] + a * enterEnd[k] - a * leaveEnd[k] - g * leaveFull[k]);
+                o[k] = SaturateToInt32(static_cast<int64_t>((reciprocal * sums[k]) >> 19));
+            }
+        }
+        return stop;
+    }
+
+  private:
+    static Acc Plus(Acc s, Acc v)
+    {
+        using Wide = std::make_unsigned_t<Acc>;
+        return static_cast<Acc>(static_cast<Wide>(s) + static_cast<Wide>(v));
+    }
+    const int32_t* Line(int i) const { return in + (i - inFirst) * stride; }
+    int32_t* Target(int j) const { return out + (j - outFirst) * stride; }
+
+    const int32_t* in;
+    std::ptrdiff_t inFirst;
+    int32_t* out;
+    std::ptrdiff_t outFirst;
+    std::ptrdiff_t stride;
+    int lanes;
+    const BlurWindow& window;
+    Acc* sums;
+};
+
+// Outputs [first, end) of laneCount parallel lines (PlaneLines says where they lie).
 template <class Acc, int FixedLanes = 0>
 void RunningWindow(const int32_t* in, std::ptrdiff_t inFirst, int32_t* out, std::ptrdiff_t outFirst, int length,
                    std::ptrdiff_t stride, int laneCount, const BlurWindow& w, int first, int end, Acc* sums)
 {
-    const int lanes = FixedLanes > 0 ? FixedLanes : laneCount;
-    end = std::min(end, length);
-    first = std::max(first, 0);
-    if (first >= end) return;
-    auto line = [&](int i) { return in + (i - inFirst) * stride; };
-    auto target = [&](int j) { return out + (j - outFirst) * stride; };
-    const int T = w.taps;
-    if (T < 1) {
-        for (int i = first; i < end; ++i) std::copy(line(i), line(i) + lanes, target(i));
-        return;
-    }
-    using Wide = std::make_unsigned_t<Acc>;
-    auto plus = [](Acc s, Acc v) { return static_cast<Acc>(static_cast<Wide>(s) + static_cast<Wide>(v)); };
-    const Acc a = static_cast<Acc>(w.a), g = static_cast<Acc>(w.g);
-    const Acc reciprocal = static_cast<Acc>(w.reciprocal);
-    int64_t weight = 0;
-    auto add = [&](int i, Acc wt) {
-        if (i < 0 || i >= length || wt == 0) return;
-        const int32_t* v = line(i);
-        for (int k = 0; k < lanes; ++k) sums[k] = plus(sums[k], static_cast<Acc>(wt * v[k]));
-        weight += wt;
-    };
-    auto storeExact = [&](int j) {
-        int32_t* o = target(j);
-        for (int k = 0; k < lanes; ++k) o[k] = SaturateToInt32(static_cast<int64_t>(sums[k]) / weight);
-    };
-    auto storeInterior = [&](int j) {
-        int32_t* o = target(j);
-        for (int k = 0; k < lanes; ++k) o[k] = SaturateToInt32(static_cast<int64_t>((reciprocal * sums[k]) >> 19));
-    };
-    // Step j - 1 -> j: element j + T - 1 goes from weight a to 256, j + T enters with a,
-    // j - T - 1 leaves (a) and j - T goes from 256 to a.
-    auto step = [&](int j) {
-        add(j + T - 1, g);
-        add(j + T, a);
-        add(j - T - 1, -a);
-        add(j - T, -g);
-    };
-    const int interiorEnd = length - T - 1;  // last output whose window lies wholly inside
-    const auto interior = [&](int j) { return j > T && j <= interiorEnd; };
-    std::fill(sums, sums + lanes, Acc{0});
-    for (int i = first - T; i <= first + T; ++i) add(i, i - first >= 1 - T && i - first <= T - 1 ? 256 : a);
-    if (interior(first))
-        storeInterior(first);
-    else
-        storeExact(first);
-    int j = first + 1;
-    for (; j < end && !interior(j); ++j) {
-        step(j);
-        storeExact(j);
-    }
-    [[maybe_unused]] const bool avx2 = UseAvx2();
-    for (const int stop = std::min(end, interiorEnd + 1); j < stop; ++j) {
-        const int32_t* enterFull = line(j + T - 1);
-        const int32_t* enterEnd = line(j + T);
-        const int32_t* leaveEnd = line(j - T - 1);
-        const int32_t* leaveFull = line(j - T);
-        int32_t* o = target(j);
-        int k = 0;
-        if constexpr (std::is_same_v<Acc, int32_t> && FixedLanes == 0)
-            if (avx2) k = PlaneColumnStepAvx2(sums, enterFull, enterEnd, leaveEnd, leaveFull, o, lanes, a, reciprocal);
-        for (; k < lanes; ++k) {
-            sums[k] = plus(sums[k], g * enterFull[k] + a * enterEnd[k] - a * leaveEnd[k] - g * leaveFull[k]);
-            o[k] = SaturateToInt32(static_cast<int64_t>((reciprocal * sums[k]) >> 19));
-        }
-    }
-    for (; j < end; ++j) {
-        step(j);
-        storeExact(j);
-    }
+    PlaneLines<Acc, FixedLanes> lines(in, inFirst, out, outFirst, stride, laneCount, w, sums);
+    RunWindow(lines, length, w.taps, w.a, w.taps + 1, length - w.taps - 1, first, end);
 }
 
 // Lanes per call of the column pass: the sums of one strip stay in a local array.
