@@ -8,14 +8,14 @@
 
 #include "effect/light_math.h"
 #include "effect/profile_rows.h"
-#include "image/lookup_table.h"
 #include "effect/shape_curve.h"
 #include "filters/box_blur.h"
 #include "filters/edge_light_filter.h"
-#include "image/int_plane.h"
 #include "filters/masked_box_blur.h"
 #include "host/host_services.h"
 #include "host/messages.h"
+#include "image/int_plane.h"
+#include "image/lookup_table.h"
 #include "image/pixel_math.h"
 #include "image/tqx_world.h"
 #include "memory_exception.h"
@@ -305,12 +305,14 @@ class BandLight::EdgeBands : public BandWork
             const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
             uint8_t* pixels = bands.blurredRows.Get(slot, static_cast<std::size_t>(end - first) * rowBytes);
             pointers = bands.blurredPointers.Get(slot, static_cast<std::size_t>(end - first));
-            for (int32_t y = first; y < end; ++y) pointers[y - first] = pixels + static_cast<std::size_t>(y - first) * rowBytes;
+            for (int32_t y = first; y < end; ++y)
+                pointers[y - first] = pixels + static_cast<std::size_t>(y - first) * rowBytes;
             bands.preBlur->Blur(slot, first, end, pointers);
         }
         const ArgbPixel* Row(int32_t sy) const override
         {
-            return pointers != nullptr ? reinterpret_cast<const ArgbPixel*>(pointers[sy - first]) : RowAt(*image, sy);
+            return pointers != nullptr ? reinterpret_cast<const ArgbPixel*>(pointers[sy - first])
+                                       : RowAt(*image, sy);
         }
 
       private:
@@ -349,14 +351,12 @@ void BandLight::BuildEdgeMap()
     if (edgePreBlur != 0.0f && !bounds.IsEmpty() && radius != 0) {
         const bool oneSize = edgeMap->rows == bounds.Height() && edgeMap->cols == bounds.Width() &&
                              output->width == input->width && output->height == input->height;
-        if (oneSize)
+        if (oneSize) {
             inBands.emplace(input, radius, radius);
-        if (inBands.has_value()) {
             // The stop checks the masked blur's row loop asks (the blur is the same whatever they
             // answer).
             for (int32_t y = 0; y < bounds.Height(); y += 64)
-                if (host->Progress(0, 0) != 0)
-                    break;
+                if (host->Progress(0, 0) != 0) break;
         } else {
             blurred.Allocate(bounds);
             if (blurred.pixels == nullptr) {
@@ -370,17 +370,19 @@ void BandLight::BuildEdgeMap()
             }
         }
     }
-    EdgeLightFilter filter(host, source, output, 0, 0, edgeChannel, edgeDirection, edgeIntensity, edgeThreshold,
-                           edgePreBlur, edgePostBlur, edgeMap);
+    EdgeLightFilter filter(host, source, output, 0, 0, edgeChannel, edgeDirection, edgeIntensity,
+                           edgeThreshold, edgePreBlur, edgePostBlur, edgeMap);
     // The convolution's stop checks (before and after every 64th line), asked ahead: the bands
     // convolve the lines up to the first stop.
-    const ConvolutionKernel* kernel = filter.kernel != nullptr && filter.kernel->ready ? filter.kernel : nullptr;
+    const ConvolutionKernel* kernel =
+        filter.kernel != nullptr && filter.kernel->ready ? filter.kernel : nullptr;
     int32_t convolved = 0;
     if (kernel != nullptr) {
         bool stopped = false;
         convolved = AskStopChecksAhead(*host, kernel->bounds.top, kernel->bounds.bottom, false, stopped);
     }
-    EdgeBands bands(*edgeMap, kernel, convolved, edgeThreshold, edgePostBlur, *source, inBands.has_value() ? &*inBands : nullptr);
+    EdgeBands bands(*edgeMap, kernel, convolved, edgeThreshold, edgePostBlur, *source,
+                    inBands.has_value() ? &*inBands : nullptr);
     // Bands of their own while their overlap stays small; one thread takes a pre-blur that reaches
     // far in one band (the two passes, no overlap at all).
     int32_t bandRows = BoxBlurBands::kBandRows;

@@ -89,7 +89,8 @@ public:
     float edgePreBlur = 0.0f;
     float edgePostBlur = 0.0f;
     uint8_t viewEdgesOnly = 0;
-    IntPlane* edgeMap = nullptr;  // owned: input height x input width, written whole by BuildEdgeMap; null unless edgesOn
+    // Owned: input height x input width, written whole by BuildEdgeMap; null unless edgesOn.
+    IntPlane* edgeMap = nullptr;
     uint8_t edgesOn = 0;
     uint8_t edgesFromAlpha = 0;
     SelectrixMask* masks[kMaxMasks] = {};

@@ -56,7 +56,7 @@ void ProfileRowWith(bool avx2, const int32_t* columnSin, int32_t across, int32_t
                     const int32_t* values, int32_t* intensities, int32_t start, int32_t end)
 {
     (avx2 && FX_HAVE_AVX2 ? ProfileAvx2 : ProfilePlain)(columnSin, across, inner, last, values, intensities,
-                                                                start, end);
+                                                        start, end);
 }
 
 void ProfileRow(const int32_t* columnSin, int32_t across, int32_t inner, int32_t last, const int32_t* values,

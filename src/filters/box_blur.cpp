@@ -145,8 +145,8 @@ class BoxLines
                 int k = 0;
                 if constexpr (LS == 1 && FixedLanes == 0) {
                     if (avx2)
-                        k = BoxColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, d, lanes, a, reciprocal,
-                                              bias, true);
+                        k = BoxColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, d, lanes, a,
+                                              reciprocal, bias, true);
                 }
                 for (; k < lanes; ++k) {
                     const int32_t s = acc[k] + g * enterFull[k * LS] + a * enterEnd[k * LS] -
@@ -166,8 +166,8 @@ class BoxLines
                 int k = 0;
                 if constexpr (LS == 1 && FixedLanes == 0) {
                     if (avx2)
-                        k = BoxColumnStepAvx2(acc, enter, nullptr, nullptr, leave, d, lanes, 0, reciprocal, bias,
-                                              false);
+                        k = BoxColumnStepAvx2(acc, enter, nullptr, nullptr, leave, d, lanes, 0, reciprocal,
+                                              bias, false);
                 }
                 for (; k < lanes; ++k) {
                     const int32_t s = acc[k] + 256 * (enter[k * LS] - leave[k * LS]);
@@ -190,7 +190,8 @@ class BoxLines
 
 // Outputs [first, end) (end < 0: to the line's end) of `laneCount` parallel lines.
 template <int LS, int FixedLanes, class In, class Out>
-void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums, int first = 0, int end = -1)
+void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums, int first = 0,
+               int end = -1)
 {
     BoxLines<LS, FixedLanes, In, Out> lines(plan, in, out, laneCount, sums);
     RunWindow(lines, plan.length, plan.full, plan.endWeight, plan.interiorFirst, plan.interiorLast, first,
@@ -336,13 +337,14 @@ class PassBands : public BandWork
             // Bands of output rows, every column at once: each band writes whole rows of its own,
             // so no two bands touch the same pages of the destination.
             constexpr int kLaneStride = NC == 4 ? 1 : 4;
-            BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0},
-                                      area.width() * NC,
-                                      buffers.Get(slot, static_cast<std::size_t>(area.width()) * NC), first, end);
+            BlurLanes<kLaneStride, 0>(
+                plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0}, area.width() * NC,
+                buffers.Get(slot, static_cast<std::size_t>(area.width()) * NC), first, end);
             return;
         }
         int32_t* prefix = buffers.Get(slot, (static_cast<std::size_t>(area.width()) + 1) * NC);
-        for (int32_t y = first; y < end; ++y) BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], prefix);
+        for (int32_t y = first; y < end; ++y)
+            BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], prefix);
     }
 
     const LinePlan& plan;
@@ -416,7 +418,8 @@ struct BoxBlurBands::State
     // Row y of the source blurred along the row into out, on slot.
     void RowPass(int32_t slot, int y, uint8_t* out)
     {
-        BlurRowFromPrefix<4>(rowPlan, in.Get(0)[y], out, prefix.Get(slot, (static_cast<std::size_t>(width) + 1) * 4));
+        BlurRowFromPrefix<4>(rowPlan, in.Get(0)[y], out,
+                             prefix.Get(slot, (static_cast<std::size_t>(width) + 1) * 4));
     }
     // Outputs [first, end) of the column pass over the row-blurred rows (element i at rows[i - lo]).
     void ColumnPass(int32_t slot, uint8_t* const* rowsIn, int lo, int first, int end, uint8_t* const* out)
@@ -482,9 +485,10 @@ void BoxBlurBands::BlurWhole(WorkerPool* pool, uint8_t* const* out)
     RunBandsOf(pool, s.height, 16, [&](int32_t slot, int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y) s.RowPass(slot, y, pointers[y]);
     });
-    RunBandsOf(pool, s.height, pool != nullptr ? 32 : s.height, [&](int32_t slot, int32_t first, int32_t end) {
-        s.ColumnPass(slot, pointers, 0, first, end, out + first);
-    });
+    RunBandsOf(pool, s.height, pool != nullptr ? 32 : s.height,
+               [&](int32_t slot, int32_t first, int32_t end) {
+                   s.ColumnPass(slot, pointers, 0, first, end, out + first);
+               });
 }
 
 bool BoxBlurRowsThenColumns(const TQXWorld* source, TQXWorld* destination, int radiusH, int radiusV,
@@ -499,9 +503,10 @@ bool BoxBlurRowsThenColumns(const TQXWorld* source, TQXWorld* destination, int r
     // Bands of their own only while their overlap stays small and several threads share them: one
     // thread gains nothing from them over the two passes.
     if (BandSlots(pool) > 1 && bands.Reach() <= BoxBlurBands::kOnePassReach)
-        RunBandsOf(pool, area.height(), BoxBlurBands::kBandRows, [&](int32_t slot, int32_t first, int32_t end) {
-            bands.Blur(slot, first, end, area.out() + first);
-        });
+        RunBandsOf(pool, area.height(), BoxBlurBands::kBandRows,
+                   [&](int32_t slot, int32_t first, int32_t end) {
+                       bands.Blur(slot, first, end, area.out() + first);
+                   });
     else
         bands.BlurWhole(pool, area.out());
     return true;

@@ -198,10 +198,12 @@ void ConvolveRow3x3(const int32_t* l0, const int32_t* l1, const int32_t* l2, con
 
 }  // namespace
 
-const int32_t* ConvolutionKernel::ChannelLine(const SourceRows& source, int sy, int count, LineCache& cache) const
+const int32_t* ConvolutionKernel::ChannelLine(const SourceRows& source, int sy, int count,
+                                              LineCache& cache) const
 {
     const int slot = sy % 3;
-    int32_t* line = cache.values.Get(cache.size) + static_cast<std::size_t>(slot) * (static_cast<std::size_t>(count) + 2);
+    int32_t* line =
+        cache.values.Get(cache.size) + static_cast<std::size_t>(slot) * (static_cast<std::size_t>(count) + 2);
     if (cache.cachedRow[slot] == sy) return line;
     const ArgbPixel* row = source.Row(sy);
     switch (channel) {
@@ -263,7 +265,8 @@ bool ConvolutionKernel::IsPlaneRow(int y) const
     return plane != nullptr && plane->values != nullptr && y >= 0 && y < plane->rows;
 }
 
-int32_t ConvolutionKernel::ConvolveRowFrom(const SourceRows& source, int y, LineCache& cache, int32_t* out) const
+int32_t ConvolutionKernel::ConvolveRowFrom(const SourceRows& source, int y, LineCache& cache,
+                                           int32_t* out) const
 {
     const int count = plane != nullptr ? std::min<int>(width, plane->cols) : 0;
     if (count <= 0) return 0;
@@ -358,7 +361,4 @@ EdgeLightFilter::EdgeLightFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWo
     kernel = new ConvolutionKernel(host, blended, 0.0f, destination, plane, channel);
 }
 
-int32_t EdgeLightFilter::Run()
-{
-    return kernel != nullptr && kernel->ready ? kernel->Run(source) : 0;
-}
+int32_t EdgeLightFilter::Run() { return kernel != nullptr && kernel->ready ? kernel->Run(source) : 0; }

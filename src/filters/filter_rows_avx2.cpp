@@ -21,8 +21,9 @@ FX_TARGET_AVX2 inline void StoreBytes8(uint8_t* p, __m256i v)
 
 }  // namespace
 
-FX_TARGET_AVX2 int BoxRowInteriorAvx2(const int32_t* prefix, const uint8_t* in, uint8_t* out, int m0, int m1, int up,
-                               int down, int side, int32_t a, int32_t reciprocal, int32_t bias, bool fractional)
+FX_TARGET_AVX2 int BoxRowInteriorAvx2(const int32_t* prefix, const uint8_t* in, uint8_t* out, int m0, int m1,
+                                      int up, int down, int side, int32_t a, int32_t reciprocal, int32_t bias,
+                                      bool fractional)
 {
     const __m256i r = _mm256_set1_epi32(reciprocal), b = _mm256_set1_epi32(bias), av = _mm256_set1_epi32(a);
     int m = m0;
@@ -55,8 +56,8 @@ FX_TARGET_AVX2 void BoxRowPrefixAvx2(const uint8_t* in, int length, int32_t* pre
 }
 
 FX_TARGET_AVX2 int BoxColumnStepAvx2(int32_t* acc, const uint8_t* enterFull, const uint8_t* enterEnd,
-                              const uint8_t* leaveEnd, const uint8_t* leaveFull, uint8_t* out, int lanes, int32_t a,
-                              int32_t reciprocal, int32_t bias, bool fractional)
+                                     const uint8_t* leaveEnd, const uint8_t* leaveFull, uint8_t* out,
+                                     int lanes, int32_t a, int32_t reciprocal, int32_t bias, bool fractional)
 {
     const __m256i r = _mm256_set1_epi32(reciprocal), b = _mm256_set1_epi32(bias);
     const __m256i av = _mm256_set1_epi32(a), gv = _mm256_set1_epi32(256 - a);
@@ -111,8 +112,8 @@ FX_TARGET_AVX2 int ChannelRowAvx2(const ArgbPixel* row, int count, int channel, 
     return x;
 }
 
-FX_TARGET_AVX2 int ConvolveRow3x3Avx2(const int32_t* l0, const int32_t* l1, const int32_t* l2, const int32_t* weights,
-                               int32_t* out, int count)
+FX_TARGET_AVX2 int ConvolveRow3x3Avx2(const int32_t* l0, const int32_t* l1, const int32_t* l2,
+                                      const int32_t* weights, int32_t* out, int count)
 {
     __m256i w[9];
     for (int k = 0; k < 9; ++k) w[k] = _mm256_set1_epi32(weights[k]);

@@ -19,8 +19,8 @@ void MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
                       lentTemporary != source && lentTemporary != destination &&
                       lentTemporary->width >= source->width && lentTemporary->height >= source->height;
     // Images of one size blur in one go, without a temporary image.
-    const bool oneGo = source != destination && source->width == destination->width &&
-                       source->height == destination->height;
+    const bool oneGo =
+        source != destination && source->width == destination->width && source->height == destination->height;
     TQXWorld temporary;
     if (!oneGo) {
         if (lent)

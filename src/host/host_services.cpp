@@ -102,10 +102,8 @@ int32_t AskStopChecksAhead(HostServices& host, int32_t first, int32_t last, bool
     stopped = true;
     for (int32_t y = first; y < last; ++y) {
         const bool sixtyFourth = y % 64 == 0;
-        if (sixtyFourth && host.Progress(0, 0) != 0)
-            return y;
-        if ((sixtyFourth || afterEveryRow) && host.Progress(0, 0) != 0)
-            return y + 1;
+        if (sixtyFourth && host.Progress(0, 0) != 0) return y;
+        if ((sixtyFourth || afterEveryRow) && host.Progress(0, 0) != 0) return y + 1;
     }
     stopped = false;
     return last;

@@ -75,7 +75,8 @@ int32_t HostServicesInstanceCount();
 // every row, with afterEveryRow). Answers the end of the rows the loop would have run: a stop
 // answered before row y ends them at y, one answered after row y at y + 1, no stop at last;
 // stopped tells which.
-int32_t AskStopChecksAhead(HostServices& host, int32_t first, int32_t last, bool afterEveryRow, bool& stopped);
+int32_t AskStopChecksAhead(HostServices& host, int32_t first, int32_t last, bool afterEveryRow,
+                           bool& stopped);
 
 // The services of an After Effects host call, bound to the call's effect (not owned).
 class AeHostServices : public HostServices {

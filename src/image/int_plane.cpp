@@ -173,9 +173,12 @@ class PlaneLines
             int32_t* o = Target(j);
             int k = 0;
             if constexpr (std::is_same_v<Acc, int32_t> && FixedLanes == 0)
-                if (avx2) k = PlaneColumnStepAvx2(sums, enterFull, enterEnd, leaveEnd, leaveFull, o, lanes, a, reciprocal);
+                if (avx2)
+                    k = PlaneColumnStepAvx2(sums, enterFull, enterEnd, leaveEnd, leaveFull, o, lanes, a,
+                                            reciprocal);
             for (; k < lanes; ++k) {
-                sums[k] = Plus(sums[k], g * enterFull[k] + a * enterEnd[k] - a * leaveEnd[k] - g * leaveFull[k]);
+                sums[k] =
+                    Plus(sums[k], g * enterFull[k] + a * enterEnd[k] - a * leaveEnd[k] - g * leaveFull[k]);
                 o[k] = SaturateToInt32(static_cast<int64_t>((reciprocal * sums[k]) >> 19));
             }
         }
@@ -203,8 +206,9 @@ class PlaneLines
 
 // Outputs [first, end) of laneCount parallel lines (PlaneLines says where they lie).
 template <class Acc, int FixedLanes = 0>
-void RunningWindow(const int32_t* in, std::ptrdiff_t inFirst, int32_t* out, std::ptrdiff_t outFirst, int length,
-                   std::ptrdiff_t stride, int laneCount, const BlurWindow& w, int first, int end, Acc* sums)
+void RunningWindow(const int32_t* in, std::ptrdiff_t inFirst, int32_t* out, std::ptrdiff_t outFirst,
+                   int length, std::ptrdiff_t stride, int laneCount, const BlurWindow& w, int first, int end,
+                   Acc* sums)
 {
     PlaneLines<Acc, FixedLanes> lines(in, inFirst, out, outFirst, stride, laneCount, w, sums);
     RunWindow(lines, length, w.taps, w.a, w.taps + 1, length - w.taps - 1, first, end);
@@ -216,8 +220,8 @@ constexpr int kStrip = 2048;
 // Outputs [first, end) of the column pass of rows x cols values, row i of the input at
 // in + (i - inFirst) x cols, output row j at out + j x cols: in 32 bits when in32 (only when
 // Fits32), else by the 64-bit sums; the same values.
-void ColumnsOfRows(const int32_t* in, std::ptrdiff_t inFirst, int32_t* out, int rows, int cols, const BlurWindow& w,
-                   bool in32, int first, int end)
+void ColumnsOfRows(const int32_t* in, std::ptrdiff_t inFirst, int32_t* out, int rows, int cols,
+                   const BlurWindow& w, bool in32, int first, int end)
 {
     for (int k0 = 0; k0 < cols; k0 += kStrip) {
         const int lanes = std::min(kStrip, cols - k0);
@@ -490,8 +494,8 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int
     BlurColumnPass(scratch, values, rows, cols, plan.column, columns32, pool);
 }
 
-IntPlane::ThresholdThenBlur::ThresholdThenBlur(IntPlane& planeIn, int scaleIn, int thresholdIn, ThresholdKind kindIn,
-                                               float radius)
+IntPlane::ThresholdThenBlur::ThresholdThenBlur(IntPlane& planeIn, int scaleIn, int thresholdIn,
+                                               ThresholdKind kindIn, float radius)
     : plane(planeIn), scale(scaleIn), threshold(thresholdIn), kind(kindIn), blurs(radius > 0.0f)
 {
     if (!plane.ready || plane.rows <= 0 || plane.cols <= 0) return;
@@ -527,8 +531,8 @@ void IntPlane::ThresholdThenBlur::ColumnsOfBand(const int32_t* lines, int32_t lo
         }
         return;
     }
-    ColumnsOfRows(lines, lo, plane.values, plane.rows, plane.cols, columnWindow, Fits32(columnWindow, maxAbs), first,
-                  end);
+    ColumnsOfRows(lines, lo, plane.values, plane.rows, plane.cols, columnWindow, Fits32(columnWindow, maxAbs),
+                  first, end);
 }
 
 void IntPlane::Clear(WorkerPool* pool)

@@ -48,7 +48,8 @@ inline ArgbPixel WordPixel(uint32_t w)
 // numerators below 2^30 and m = ceil(2^(30 + L) / d) with 2^(L-1) < d <= 2^L, floor(n x m / 2^(30 + L))
 // equals floor(n / d) (Granlund and Montgomery, "Division by invariant integers using
 // multiplication", theorem 4.2: 2^(30 + L) <= m d <= 2^(30 + L) + 2^L). n x m stays below 2^62.
-struct ExactDivider {
+struct ExactDivider
+{
     uint64_t multiplier = 1;
     int shift = 0;
 
@@ -56,8 +57,7 @@ struct ExactDivider {
     explicit ExactDivider(uint32_t divisor)
     {
         int l = 0;
-        while ((uint64_t{1} << l) < divisor)
-            ++l;
+        while ((uint64_t{1} << l) < divisor) ++l;
         shift = 30 + l;
         const uint64_t power = uint64_t{1} << shift;
         multiplier = power / divisor + (power % divisor != 0 ? 1 : 0);

@@ -18,7 +18,8 @@
 #include <cstdint>
 
 template <class Lines>
-void RunWindow(Lines& lines, int length, int t, int32_t a, int interiorFirst, int interiorLast, int first, int end)
+void RunWindow(Lines& lines, int length, int t, int32_t a, int interiorFirst, int interiorLast, int first,
+               int end)
 {
     end = std::min(end, length);
     first = std::max(first, 0);

@@ -21,8 +21,8 @@ FX_TARGET_AVX2 inline void StoreInts8(int32_t* p, __m256i v)
 
 // One step of a fractional running window (g = 256 - a): s + g enterFull + a enterEnd - a leaveEnd
 // - g leaveFull.
-FX_TARGET_AVX2 inline __m256i FractionalWindowStep(__m256i s, __m256i enterFull, __m256i enterEnd, __m256i leaveEnd,
-                                            __m256i leaveFull, __m256i a, __m256i g)
+FX_TARGET_AVX2 inline __m256i FractionalWindowStep(__m256i s, __m256i enterFull, __m256i enterEnd,
+                                                   __m256i leaveEnd, __m256i leaveFull, __m256i a, __m256i g)
 {
     s = _mm256_add_epi32(s, _mm256_mullo_epi32(g, enterFull));
     s = _mm256_add_epi32(s, _mm256_mullo_epi32(a, enterEnd));

@@ -10,9 +10,9 @@
 #include "filters/box_blur.h"
 #include "filters/edge_light_filter.h"
 #include "image/int_plane.h"
-#include "support/loop_paths.h"
 #include "memory_exception.h"
 #include "select/selectrix_mask.h"
+#include "support/loop_paths.h"
 #include "threads.h"
 #include "workers/worker_pool.h"
 
@@ -255,7 +255,8 @@ TEST(BandLightPool, EdgeMapInBandsEqualsThePlainRoad)
     for (const auto& size : sizes)
         for (float pre : preBlurs)
             for (float post : postBlurs) {
-                SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " pre " << pre << " post " << post);
+                SCOPED_TRACE(testing::Message()
+                             << size[0] << "x" << size[1] << " pre " << pre << " post " << post);
                 TestImage in(size[0], size[1], BlackPixel, true);
                 TestImage out(size[0], size[1], ClearPixel);
                 Paint(in, 5);
@@ -284,7 +285,8 @@ TEST(BandLightPool, EdgeMapInBandsEqualsThePlainRoad)
                         ASSERT_TRUE(light.ready);
                         light.Render();
                         ASSERT_EQ(light.status, 0);
-                        ASSERT_EQ(std::vector<int32_t>(light.edgeMap->values, light.edgeMap->values + expected.size()),
+                        ASSERT_EQ(std::vector<int32_t>(light.edgeMap->values,
+                                                       light.edgeMap->values + expected.size()),
                                   expected)
                             << workers << " workers";
                     });

@@ -455,8 +455,8 @@ TEST(BandLightEdges, PreBlurAsksTheMaskedBlursStopChecks)
         int32_t stopAtCall;
         int32_t calls;
     };
-    const Case cases[] = {{0.0f, 0, 6 + 3 + 130}, {0.001f, 0, 6 + 3 + 130}, {2.0f, 0, 3 + 6 + 3 + 130},
-                          {2.0f, 2, 2 + 1}};
+    const Case cases[] = {
+        {0.0f, 0, 6 + 3 + 130}, {0.001f, 0, 6 + 3 + 130}, {2.0f, 0, 3 + 6 + 3 + 130}, {2.0f, 2, 2 + 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.preBlur << " stop " << c.stopAtCall);
         BandFixture f(8, 130, WhitePixel);

@@ -139,7 +139,7 @@ TEST(BoxBlurFastPath, RowsThenColumnsInOneGoEqualTheTwoReferencePasses)
         const int w = size[0], h = size[1];
         const int far = 256 * (std::max(w, h) + 3);
         // 3584 and 3840: the last vertical reach of bands of their own (16 rows) and the first beyond.
-        const int radii[][2] = {{0, 0},          {256, 256},  {256, 640},   {384, 100},  {1024, 0},
+        const int radii[][2] = {{0, 0},          {256, 256},  {256, 640},   {384, 100}, {1024, 0},
                                 {far, far + 77}, {77, 20000}, {3584, 3584}, {100, 3840}};
         for (const auto& r : radii) {
             Image src(w, h, (w + h) % 2 == 0), ref(w, h, false), rows(w, h, false);
@@ -187,7 +187,8 @@ TEST(BoxBlurFastPath, BandScratchComesFromTheFrameworksAllocator)
         ASSERT_GE(allocations, 4) << "the state, the source's rows and the bands' buffers";
         for (int n = 1; n <= allocations; ++n) {
             FxAllocFailNth(n);
-            EXPECT_THROW(BoxBlurRowsThenColumns(&src.world, &out.world, radius, radius), CMemoryException) << n;
+            EXPECT_THROW(BoxBlurRowsThenColumns(&src.world, &out.world, radius, radius), CMemoryException)
+                << n;
             FxAllocResetFailures();
             EXPECT_EQ(FxAllocLiveBlocks(), blocks) << n;
         }

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "image/int_plane.h"
 #include "filters_test_support.h"
+#include "image/int_plane.h"
 #include "image/tqx_world.h"
 #include "support/loop_paths.h"
 #include "threads.h"
@@ -286,8 +286,8 @@ TEST(EdgeLightFilter, StopAnswersOnAPoolConvolveTheLinesOfTheLoopWithoutOne)
         host.ownPool = new WorkerPool();
         SetProcessorCountForTesting(0);
         host.stopAtCall = c.stopAtCall;
-        EdgeLightFilter filter(&host, &p.world, &p.world, 0, 0, EdgeChannel::Alpha, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
-                               &plane);
+        EdgeLightFilter filter(&host, &p.world, &p.world, 0, 0, EdgeChannel::Alpha, 0.0f, 1.0f, 0.0f, 0.0f,
+                               0.0f, &plane);
         EXPECT_EQ(filter.Run(), c.end);
         for (int y = 0; y < 130; ++y) ASSERT_EQ(plane.Row(y)[1], y < c.end ? 300 * 160 : 0) << y;
     }

@@ -199,10 +199,11 @@ TEST(MaskedBoxBlur, ImagesOfOneSizeBlurWithoutATemporaryImage)
     FilterPicture source(7, 6), plain(7, 6), starved(7, 6);
     Scatter(source, 19);
     for (int32_t radius : {256, 640, 3000}) {
-        MaskedBoxBlur(nullptr, &source.world, &plain.world, &source.world, radius, radius, EveryPixel(), 0.0f, 0, 0);
+        MaskedBoxBlur(nullptr, &source.world, &plain.world, &source.world, radius, radius, EveryPixel(), 0.0f,
+                      0, 0);
         FxGlobalFailAllocations(true);  // no image memory at all
-        MaskedBoxBlur(nullptr, &source.world, &starved.world, &source.world, radius, radius, EveryPixel(), 0.0f, 0,
-                      0);
+        MaskedBoxBlur(nullptr, &source.world, &starved.world, &source.world, radius, radius, EveryPixel(),
+                      0.0f, 0, 0);
         FxGlobalResetFailures();
         EXPECT_EQ(starved.Rows(), plain.Rows()) << radius;
         EXPECT_NE(plain.Rows(), source.Rows()) << radius;
@@ -239,8 +240,8 @@ TEST(MaskedBoxBlur, LentTemporaryLargerThanTheSourceLeavesTheRestAsTheOwnDoes)
     MaskedBoxBlur(nullptr, &source.world, &own.world, &source.world, 384, 256, EveryPixel(), 0.0f, 0, 0);
     for (bool bottomUp : {false, true}) {
         FilterPicture lent(9, 8, Px(255, 255, 255, 255), bottomUp), lentOut(9, 8, Px(1, 2, 3, 4));
-        MaskedBoxBlur(nullptr, &source.world, &lentOut.world, &source.world, 384, 256, EveryPixel(), 0.0f, 0, 0,
-                      &lent.world);
+        MaskedBoxBlur(nullptr, &source.world, &lentOut.world, &source.world, 384, 256, EveryPixel(), 0.0f, 0,
+                      0, &lent.world);
         EXPECT_EQ(lentOut.Rows(), own.Rows()) << bottomUp;
     }
 }

@@ -97,16 +97,19 @@ TEST(IntPlaneFastPath, WideRowsOfStrongEdgesTakeTheThirtyTwoBitPasses)
         int64_t maxAbs;
         bool fits;
     };
-    const Case cases[] = {{4, 0, 8191, 1993, true},    {4, 0, 4300, 1993, true},  {1001, 128, 8191, 1993, true},
-                          {2, 200, 8191, 4095, true},  {2, 200, 8191, 4096, false}, {1100, 0, 8191, 3700, true},
+    const Case cases[] = {{4, 0, 8191, 1993, true},      {4, 0, 4300, 1993, true},
+                          {1001, 128, 8191, 1993, true}, {2, 200, 8191, 4095, true},
+                          {2, 200, 8191, 4096, false},   {1100, 0, 8191, 3700, true},
                           {1100, 0, 8191, 3900, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(IntPlane::BlurFits32(IntPlane::MakeBlurWindow(c.taps, c.fraction, c.length), c.maxAbs), c.fits)
+        EXPECT_EQ(IntPlane::BlurFits32(IntPlane::MakeBlurWindow(c.taps, c.fraction, c.length), c.maxAbs),
+                  c.fits)
             << c.taps << " " << c.length << " " << c.maxAbs;
     // And the values are the reference's on such a row.
     std::vector<int32_t> v(2 * 8191);
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = i % 5 == 0 ? 1993 : static_cast<int32_t>(i % 1993);
-    ForEachLoopPath([&] { ASSERT_EQ(Blurred(2, 8191, false, v, 3.5f, false), Blurred(2, 8191, false, v, 3.5f, true)); });
+    ForEachLoopPath(
+        [&] { ASSERT_EQ(Blurred(2, 8191, false, v, 3.5f, false), Blurred(2, 8191, false, v, 3.5f, true)); });
 }
 
 TEST(IntPlaneFastPath, MaxMinOfVectorsFindsBothEnds)
@@ -221,8 +224,8 @@ TEST(IntPlaneFastPath, ThresholdThenBlurInBandsEqualsThePlaneWidePasses)
         for (float radius : {0.0f, -1.0f, 0.75f, 3.0f, 90.0f})
             for (bool interlaced : {false, true})
                 for (int bandRows : {1, 13, 64, 150}) {
-                    SCOPED_TRACE(testing::Message() << range << " r " << radius << " i " << interlaced << " band "
-                                                    << bandRows);
+                    SCOPED_TRACE(testing::Message()
+                                 << range << " r " << radius << " i " << interlaced << " band " << bandRows);
                     IntPlane expected(rows, cols, interlaced, true);
                     std::copy(v.begin(), v.end(), expected.values);
                     expected.ApplyThresholdReference(64, 640, ThresholdKind::Negative);
