@@ -133,6 +133,16 @@ void BM_BandLightEdgesPool(benchmark::State& state)
     EdgesLoop(state, true);
 }
 
+// The edge light at 1080p on one thread with "Edge Pre Blur" = the argument (radius half of it).
+void BM_BandLightEdgesPreBlur(benchmark::State& state)
+{
+    const int w = 1920, h = 1080;
+    LightParams p = DefaultLight(w, h);
+    p.edgeIntensity = 100.0f;
+    p.edgePreBlur = static_cast<float>(state.range(0));
+    RenderLoop(state, w, h, p, DefaultBlend());
+}
+
 void BM_BandLightMode(benchmark::State& state)
 {
     const int w = 1920, h = 1080;
@@ -217,6 +227,7 @@ BENCHMARK(BM_CopyFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark:
 BENCHMARK(BM_BandLightDefaults)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightEdges)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightEdgesPool)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BandLightEdgesPreBlur)->Arg(0)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightDirectMode)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLightDirectModePool)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -65,6 +65,20 @@ def main(argv):
             rows.append((f"4 workers (`{name}`)", f"{m[name]:.2f}", f"{m[name] / copy:.1f}x",
                          f"<= 0.35x one thread ({ratio:.2f}x)", "met" if ratio <= 0.35 else "NOT MET"))
 
+    # Cost that follows the work: a larger pre-blur radius or a 4K frame, against its own baseline.
+    for label, name, base, limit in (
+            ("Edge Pre Blur 200", "BM_BandLightEdgesPreBlur/200", "BM_BandLightEdgesPreBlur/20", 1.3),
+            ("Edge light at 4K", "BM_BandLightEdges/3840/2160", "BM_BandLightEdges/1920/1080", 4.5),
+            ("Edge light at 4K, 4 workers", "BM_BandLightEdgesPool/3840/2160", "BM_BandLightEdgesPool/1920/1080",
+             4.5)):
+        if name in m and base in m:
+            ratio = m[name] / m[base]
+            rows.append((f"{label} (`{name}`)", f"{m[name]:.2f}", f"{m[name] / copy:.1f}x",
+                         f"<= {limit:g}x `{base}` ({ratio:.2f}x)", "met" if ratio <= limit else "NOT MET"))
+    if "BM_BandLightEdgesPreBlur/0" in m:
+        name = "BM_BandLightEdgesPreBlur/0"
+        rows.append((f"Edge light without pre-blur (`{name}`)", f"{m[name]:.2f}", f"{m[name] / copy:.1f}x", "", ""))
+
     print(f"One 1080p frame copied from memory (`BM_CopyFrame/3840/2160` / 4): {copy:.3f} ms")
     print()
     print("| 1920 x 1080 | ms | / copy | target | |")

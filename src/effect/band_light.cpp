@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "effect/light_math.h"
 #include "effect/profile_rows.h"
-#include "image/lookup_table.h"
 #include "effect/shape_curve.h"
+#include "filters/box_blur.h"
 #include "filters/edge_light_filter.h"
-#include "image/int_plane.h"
 #include "filters/masked_box_blur.h"
 #include "host/host_services.h"
 #include "host/messages.h"
+#include "image/int_plane.h"
+#include "image/lookup_table.h"
 #include "image/pixel_math.h"
 #include "image/tqx_world.h"
 #include "memory_exception.h"
@@ -107,8 +109,8 @@ BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
         }
 
         if (edgeIntensity != 0.0f) {
-            // With room for the blurred input and the blurs' row passes; BuildEdgeMap writes every value.
-            edgeMap = FxNew<IntPlane>(height, width, host->IsInterlaced(), true, true);
+            // BuildEdgeMap writes every value.
+            edgeMap = FxNew<IntPlane>(height, width, host->IsInterlaced(), true, IntPlane::Storage::Unset);
             edgesOn = 1;
             edgesFromAlpha = edgeChannel == EdgeChannel::Alpha;
         }
@@ -240,104 +242,155 @@ int32_t BandLight::SplineShapeValue(float t) const
 // ---------------------------------------------------------------------------------------------
 // Render pass
 
-namespace {
-
-// rows x cols values of a plane's block seen as an image of that size (a value's 4 bytes as a
-// pixel); false (world without pixels) when the image cannot address them.
-bool WrapValues(int32_t* values, int32_t rows, int32_t cols, TQXWorld& world)
-{
-    if (values == nullptr || rows <= 0 || cols <= 0 || rows > 32767 || int64_t{cols} * 4 > 32767)
-        return false;
-    world.Wrap(static_cast<int16_t>(cols), static_cast<int16_t>(rows), cols * 4, reinterpret_cast<uint8_t*>(values),
-               0);
-    return world.pixels != nullptr;
-}
-
-}  // namespace
-
-// The convolved lines of the edge map, each thresholded and put through the post-blur's row pass
-// on the thread that made it, while it is still in cache. With a post-blur a line is made in its
-// slot's buffer and its blurred row goes to the plane's spare part; without one it is made in the
-// plane's row. Rows no line reaches are finished as rows of 0 (no edge).
-class BandLight::EdgeRows : public ConvolvedLines
+// The edge map in bands of rows, each finished while its rows are in cache: the band's source rows
+// (pre-blurred in the band when the pre-blur reaches only a few rows), their convolution, the
+// threshold and the post-blur's row pass, then the post-blur's column pass into the band's rows of
+// the map. A band makes every line its column windows reach itself, so nothing frame-sized is
+// written but the map. Lines the convolution does not reach (a stop answer, or rows the bounds
+// image lacks) are lines of 0, thresholded like the others.
+class BandLight::EdgeBands : public BandWork
 {
   public:
-    EdgeRows(IntPlane& mapIn, float threshold, float postBlur)
+    // Source rows: the image's, or preBlur's made in each band (the image then is its source).
+    EdgeBands(IntPlane& mapIn, const ConvolutionKernel* kernelIn, int32_t convolvedIn, float threshold,
+              float postBlur, const TQXWorld& image, BoxBlurBands* preBlurIn)
         : map(mapIn),
-          finish(mapIn, 64, TruncToInt32(6.4L * threshold), ThresholdKind::Negative, postBlur, mapIn.spare),
-          done(static_cast<std::size_t>(std::max(mapIn.rows, 0)), uint8_t{0})
+          kernel(kernelIn),
+          convolved(convolvedIn),
+          finish(mapIn, 64, TruncToInt32(6.4L * threshold), ThresholdKind::Negative, postBlur),
+          preBlur(preBlurIn)
     {
+        if (image.pixels != nullptr && image.width > 0 && image.height > 0) {
+            source = &image;
+            width = image.width;
+            height = image.height;
+        }
     }
-    int32_t* Line(int32_t slot, int32_t y) override
+
+    void RunItems(int32_t slot, int32_t first, int32_t end) override
     {
-        if (!finish.Blurs())
-            return map.Row(y);
-        std::vector<int32_t>& line = lines[slot];
-        line.resize(static_cast<std::size_t>(map.cols));
-        return line.data();
-    }
-    void Done(int32_t slot, int32_t y, int32_t* line, int32_t written) override
-    {
-        std::fill(line + std::clamp(written, 0, map.cols), line + map.cols, 0);
-        finish.Row(slot, y, line);
-        done[static_cast<std::size_t>(y)] = 1;
-    }
-    // The rows no line reached, then the blur's column pass.
-    void Finish(WorkerPool* pool)
-    {
-        for (int32_t y = 0; y < map.rows; ++y)
-            if (done[static_cast<std::size_t>(y)] == 0)
-                Done(0, y, Line(0, y), 0);
-        finish.Columns(pool);
+        const int32_t cols = map.cols;
+        const int32_t reach = finish.ColumnReach();
+        const int32_t lo = std::max(0, first - reach), hi = std::min(map.rows, end + reach);
+        BandRows rows(*this, slot, lo, hi);
+        const bool blurs = finish.Blurs();
+        int32_t* lines = blurs ? finished.Get(slot, static_cast<std::size_t>(hi - lo) * cols) : nullptr;
+        int32_t* convolvedLine = blurs ? lineBuffers.Get(slot, static_cast<std::size_t>(cols)) : nullptr;
+        int64_t maxAbs = 0;
+        for (int32_t y = lo; y < hi; ++y) {
+            int32_t* out = blurs ? lines + static_cast<std::ptrdiff_t>(y - lo) * cols : map.Row(y);
+            int32_t* line = blurs ? convolvedLine : out;
+            const int32_t written = y < convolved ? kernel->ConvolveRowFrom(rows, y, caches[slot], line) : 0;
+            std::fill(line + std::clamp(written, 0, cols), line + cols, 0);
+            maxAbs = std::max(maxAbs, finish.Line(slot, line, out));
+        }
+        if (blurs) finish.ColumnsOfBand(lines, lo, first, end, maxAbs);
     }
 
   private:
+    // The source rows one band reads, for the lines [lo, hi) it convolves.
+    class BandRows : public ConvolutionKernel::SourceRows
+    {
+      public:
+        BandRows(EdgeBands& bands, int32_t slot, int32_t lo, int32_t hi) : image(bands.source)
+        {
+            if (image == nullptr) return;
+            width = bands.width;
+            height = bands.height;
+            if (bands.preBlur == nullptr) return;
+            // A line reads the rows next to it.
+            first = std::max(0, lo - 1);
+            const int32_t end = std::min(height, hi + 1);
+            if (first >= end) return;
+            const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+            uint8_t* pixels = bands.blurredRows.Get(slot, static_cast<std::size_t>(end - first) * rowBytes);
+            pointers = bands.blurredPointers.Get(slot, static_cast<std::size_t>(end - first));
+            for (int32_t y = first; y < end; ++y)
+                pointers[y - first] = pixels + static_cast<std::size_t>(y - first) * rowBytes;
+            bands.preBlur->Blur(slot, first, end, pointers);
+        }
+        const ArgbPixel* Row(int32_t sy) const override
+        {
+            return pointers != nullptr ? reinterpret_cast<const ArgbPixel*>(pointers[sy - first])
+                                       : RowAt(*image, sy);
+        }
+
+      private:
+        const TQXWorld* image;
+        uint8_t** pointers = nullptr;
+        int32_t first = 0;
+    };
+
     IntPlane& map;
+    const ConvolutionKernel* kernel;  // null: no line is convolved
+    int32_t convolved;
     IntPlane::ThresholdThenBlur finish;
-    std::vector<uint8_t> done;
-    std::vector<int32_t> lines[kMaxBandSlots];
+    BoxBlurBands* preBlur;
+    const TQXWorld* source = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    ConvolutionKernel::LineCache caches[kMaxBandSlots];
+    SlotScratch<int32_t> finished;     // the band's lines after the post-blur's row pass
+    SlotScratch<int32_t> lineBuffers;  // one convolved line
+    SlotScratch<uint8_t> blurredRows;  // the band's pre-blurred source rows
+    SlotScratch<uint8_t*> blurredPointers;
 };
 
 void BandLight::BuildEdgeMap()
 {
-    // One block serves the whole map (fresh blocks cost the first touch of every page, and freeing
-    // several returns them to the system). With a post-blur the blurred input lives in the values
-    // and the blurred rows in the spare part, until the column pass writes the values; without one
-    // the blurred input lives in the spare part and the lines are made in the values. The pre-blur
-    // is lent the other half as its temporary image (it writes one only for images of two sizes).
-    const bool postBlur = edgePostBlur > 0.0f;
-    int32_t* blurredHalf = postBlur ? edgeMap->values : edgeMap->spare;
-    int32_t* otherHalf = postBlur ? edgeMap->spare : edgeMap->values;
     TQXWorld* source = input;
     Rect bounds;
     input->GetBounds(bounds);
+    const int32_t radius = TruncToInt32(128.0L * edgePreBlur);  // 1/256 pixel: half the pre-blur
+    // The pre-blur in the bands when input, output and map have one size (bands four times as tall
+    // as the blur reaches keep their overlap in bounds); otherwise the whole input is blurred first.
+    // Radii of 0 (a pre-blur below 1/128) make the masked blur a plain copy without stop checks:
+    // the input serves.
+    std::optional<BoxBlurBands> inBands;
     TQXWorld blurred;
-    TQXWorld rowsInPlane;
-    if (edgePreBlur != 0.0f && !bounds.IsEmpty()) {
-        const bool planeSized = edgeMap->rows == bounds.Height() && edgeMap->cols == bounds.Width();
-        if (!planeSized || !WrapValues(blurredHalf, edgeMap->rows, edgeMap->cols, blurred))
-            blurred.Allocate(bounds);
-        if (blurred.pixels == nullptr) {
-            // The edges then come from the unblurred input, and the frame reports the failure.
-            AlertOutOfMemory();
-            status = -108;
+    if (edgePreBlur != 0.0f && !bounds.IsEmpty() && radius != 0) {
+        const bool oneSize = edgeMap->rows == bounds.Height() && edgeMap->cols == bounds.Width() &&
+                             output->width == input->width && output->height == input->height;
+        if (oneSize) {
+            inBands.emplace(input, radius, radius);
+            // The stop checks the masked blur's row loop asks (the blur is the same whatever they
+            // answer).
+            for (int32_t y = 0; y < bounds.Height(); y += 64)
+                if (host->Progress(0, 0) != 0) break;
         } else {
-            const int32_t radius = TruncToInt32(128.0L * edgePreBlur);  // 1/256 pixel: half the pre-blur
-            const bool lent = planeSized && WrapValues(otherHalf, edgeMap->rows, edgeMap->cols, rowsInPlane);
-            // Without its mask or buffers the blur is a plain copy: not the frame asked for.
-            if (!MaskedBoxBlur(host, input, &blurred, input, radius, radius, SelectrixSettings(), 0.0f,
-                               host->IsInterlaced(), 0, lent ? &rowsInPlane : nullptr))
+            blurred.Allocate(bounds);
+            if (blurred.pixels == nullptr) {
+                // The edges then come from the unblurred input, and the frame reports the failure.
+                AlertOutOfMemory();
                 status = -108;
-            source = &blurred;
+            } else {
+                // Without its mask or buffers the blur is a plain copy: not the frame asked for.
+                if (!MaskedBoxBlur(host, input, &blurred, input, radius, radius, SelectrixSettings(), 0.0f,
+                                   host->IsInterlaced(), 0))
+                    status = -108;
+                source = &blurred;
+            }
         }
     }
-    EdgeRows rows(*edgeMap, edgeThreshold, edgePostBlur);
-    {
-        EdgeLightFilter filter(host, source, output, 0, 0, edgeChannel, edgeDirection, edgeIntensity, edgeThreshold,
-                               edgePreBlur, edgePostBlur, edgeMap);
-        filter.Run(&rows);
+    EdgeLightFilter filter(host, source, output, 0, 0, edgeChannel, edgeDirection, edgeIntensity,
+                           edgeThreshold, edgePreBlur, edgePostBlur, edgeMap);
+    // The convolution's stop checks (before and after every 64th line), asked ahead: the bands
+    // convolve the lines up to the first stop.
+    const ConvolutionKernel* kernel =
+        filter.kernel != nullptr && filter.kernel->ready ? filter.kernel : nullptr;
+    int32_t convolved = 0;
+    if (kernel != nullptr) {
+        bool stopped = false;
+        convolved = AskStopChecksAhead(*host, kernel->bounds.top, kernel->bounds.bottom, false, stopped);
     }
-    rows.Finish(host->ownPool);
+    EdgeBands bands(*edgeMap, kernel, convolved, edgeThreshold, edgePostBlur, *source,
+                    inBands.has_value() ? &*inBands : nullptr);
+    // Bands of their own while their overlap stays small; one thread takes a pre-blur that reaches
+    // far in one band (the two passes, no overlap at all).
+    int32_t bandRows = BoxBlurBands::kBandRows;
+    if (inBands.has_value() && inBands->Reach() > BoxBlurBands::kOnePassReach)
+        bandRows = BandSlots(host->ownPool) > 1 ? 4 * inBands->Reach() : edgeMap->rows;
+    RunBands(host->ownPool, edgeMap->rows, bandRows, bands);
 }
 
 void BandLight::Render()
@@ -437,17 +490,8 @@ void BandLight::RenderRowsInBands(WorkerPool* pool)
     RowBands bands(*this, BandSlots(pool));
     for (int32_t first = 0; first < blendHeight; first += kGroupRows) {
         const int32_t last = std::min(blendHeight, first + kGroupRows);
-        int32_t end = last;
         bool stop = false;
-        for (int32_t y = first; y < last && !stop; ++y) {
-            if (y % 64 == 0 && host->Progress(0, 0) != 0) {
-                end = y;  // the check before row y: row y stays as it was
-                stop = true;
-            } else if (host->Progress(0, 0) != 0) {
-                end = y + 1;  // the check after row y: row y is rendered
-                stop = true;
-            }
-        }
+        const int32_t end = AskStopChecksAhead(*host, first, last, true, stop);
         bands.groupFirst = first;
         RunBands(pool, end - first, kBandRows, bands, bands.slots);
         if (stop)

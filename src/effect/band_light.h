@@ -89,7 +89,8 @@ public:
     float edgePreBlur = 0.0f;
     float edgePostBlur = 0.0f;
     uint8_t viewEdgesOnly = 0;
-    IntPlane* edgeMap = nullptr;  // owned: input height x input width, written whole by BuildEdgeMap, its spare part BuildEdgeMap's scratch; null unless edgesOn
+    // Owned: input height x input width, written whole by BuildEdgeMap; null unless edgesOn.
+    IntPlane* edgeMap = nullptr;
     uint8_t edgesOn = 0;
     uint8_t edgesFromAlpha = 0;
     SelectrixMask* masks[kMaxMasks] = {};
@@ -120,7 +121,7 @@ private:
     template <bool kLumaGel, bool kEdges, bool kEdgeAlpha, bool kFalloff>
     void IntensityRow(int32_t y, int32_t* intensities);
     class RowBands;
-    class EdgeRows;
+    class EdgeBands;
     void BuildEdgeMap();
     // The render's pool when the rows may run in bands (every mask reads its weights read-only).
     WorkerPool* RowPool() const;

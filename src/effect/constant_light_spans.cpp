@@ -127,7 +127,7 @@ FX_ALWAYS_INLINE void WeightBody(const ArgbPixel* in, int32_t n, ArgbPixel* out,
 
 // The HSL pass runs only as an AVX2 clone, with SSE arithmetic also on 32-bit builds (whose own
 // x87 code would keep excess precision); everything it calls carries the same target.
-#if FX_HAVE_AVX2_CLONES
+#if FX_HAVE_AVX2
 #define FX_TARGET_AVX2_SSE_MATH __attribute__((target("avx2,fpmath=sse")))
 #else
 #define FX_TARGET_AVX2_SSE_MATH
@@ -345,7 +345,7 @@ void ConstantLightSpans::ModeResults(const ArgbPixel* in, int32_t count, uint32_
             }
             break;
         case ApplyMode::Saturation:
-            if (lightSaturation != 0 && isa == Isa::Avx2 && FX_HAVE_AVX2_CLONES) {
+            if (lightSaturation != 0 && isa == Isa::Avx2 && FX_HAVE_AVX2) {
                 HslResultsAvx2<false>(in, count, results, unsure, 0);
                 for (int32_t x = 0; x < count; ++x)
                     if (unsure[x])
@@ -371,7 +371,7 @@ void ConstantLightSpans::ModeResults(const ArgbPixel* in, int32_t count, uint32_
                 // the saturation: every colour converts back to the same grey.
                 const uint32_t v = static_cast<uint32_t>(lightLightness);
                 std::fill(results, results + count, v << 8 | v << 16 | v << 24);
-            } else if (isa == Isa::Avx2 && FX_HAVE_AVX2_CLONES) {
+            } else if (isa == Isa::Avx2 && FX_HAVE_AVX2) {
                 HslResultsAvx2<true>(in, count, results, unsure, lightLightness);
                 for (int32_t x = 0; x < count; ++x)
                     if (unsure[x])
@@ -389,7 +389,7 @@ void ConstantLightSpans::ModeResults(const ArgbPixel* in, int32_t count, uint32_
 void ConstantLightSpans::Blend(bool directBlend, const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out,
                                const int32_t* intensities, Isa isa) const
 {
-    const WeightFn weigh = (isa == Isa::Avx2 && FX_HAVE_AVX2_CLONES ? kAvx2 : kPlain)[mode];
+    const WeightFn weigh = (isa == Isa::Avx2 && FX_HAVE_AVX2 ? kAvx2 : kPlain)[mode];
     const Consts& c = directBlend ? direct : ambient;
     const bool given = KindOf(mode) == Kind::Given;
     uint32_t results[kChunk];
@@ -405,7 +405,7 @@ void ConstantLightSpans::Blend(bool directBlend, const ArgbPixel* in, const Argb
 void DimRowColourWith(ConstantLightSpans::Isa isa, const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)
 {
     k = std::clamp(k, 0, 256);
-    (isa == ConstantLightSpans::Isa::Avx2 && FX_HAVE_AVX2_CLONES ? DimAvx2 : DimPlain)(from, to, count, k);
+    (isa == ConstantLightSpans::Isa::Avx2 && FX_HAVE_AVX2 ? DimAvx2 : DimPlain)(from, to, count, k);
 }
 
 void DimRowColour(const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)

@@ -337,9 +337,7 @@ void LightRenderer::BlendRowMixed(int32_t y, int32_t* intensities, ArgbPixel* ge
             if (sampleMode == SampleMode::Resampled && resampledGel != nullptr && resampledGel->pixels != nullptr) {
                 colours = RowAt(*resampledGel, y);
             } else {
-                ArgbPixel* row = gelRow != nullptr
-                                     ? gelRow
-                                     : gelColorRow + (wholeFrame ? static_cast<intptr_t>(y) * width : 0);
+                ArgbPixel* row = gelRow != nullptr ? gelRow : gelColorRow;
                 FillGelRow(row, y);
                 colours = row;
             }

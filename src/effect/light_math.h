@@ -22,28 +22,6 @@ inline double RoundToDouble(long double v)
     return d;
 }
 
-// Exact unsigned division by a divisor fixed for the frame, as one 64-bit multiply and shift: for
-// numerators below 2^30 and m = ceil(2^(30 + L) / d) with 2^(L-1) < d <= 2^L, floor(n x m / 2^(30 + L))
-// equals floor(n / d) (Granlund and Montgomery, "Division by invariant integers using
-// multiplication", theorem 4.2: 2^(30 + L) <= m d <= 2^(30 + L) + 2^L). n x m stays below 2^62.
-struct ExactDivider {
-    uint64_t multiplier = 1;
-    int shift = 0;
-
-    ExactDivider() = default;
-    explicit ExactDivider(uint32_t divisor)
-    {
-        int l = 0;
-        while ((uint64_t{1} << l) < divisor)
-            ++l;
-        shift = 30 + l;
-        const uint64_t power = uint64_t{1} << shift;
-        multiplier = power / divisor + (power % divisor != 0 ? 1 : 0);
-    }
-    // n < 2^30.
-    uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>((n * multiplier) >> shift); }
-};
-
 // Luma of a gel pixel weighted by its alpha: 77 R + 150 G + 29 B (0..65280), and below alpha 255
 // (((alpha x L) >> 8) x 32897) >> 15, unsigned.
 inline uint32_t GelLuma(const ArgbPixel& p)

@@ -195,7 +195,6 @@ LightRenderer::LightRenderer(HostServices* hostServices, TQXWorld* inputWorld, T
     gelHeight = gelWorld ? gelWorld->height : 0;
     sampleMode = sampleModeIn;
     std::copy(std::begin(kShapeKnots), std::end(kShapeKnots), std::begin(shapeKnots));
-    wholeFrame = 0;
     try {
         const std::size_t rows = static_cast<std::size_t>(std::max<int32_t>(height, 0));
         const std::size_t cols = static_cast<std::size_t>(std::max<int32_t>(width, 0));

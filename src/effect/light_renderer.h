@@ -174,7 +174,7 @@ public:
     int32_t blendHeight = 0;
     int32_t columnsPlusOne = 0;
     int32_t rowsPlusOne = 0;
-    int32_t* intensityRow = nullptr;  // owned, width entries (width x height when wholeFrame)
+    int32_t* intensityRow = nullptr;  // owned, width entries
     ArgbPixel* gelColorRow = nullptr; // owned, Gel mode only, opaque black to start
     // Matte only: width ClearPixels, the colours of columns the matte layer does not cover.
     ArgbPixel* clearRow = nullptr;  // owned
@@ -194,7 +194,6 @@ public:
     // The shape curve's spline knots {0, 0, 16, 50, 93, 140, 185, 222, 246, 255, 255} / 255.
     float shapeKnots[11] = {};
     TQXWorld* resampledGel = nullptr;  // the cone light's gel at output size; never made here
-    uint8_t wholeFrame = 0;            // buffers hold a whole frame (0 for the band light)
     // Owned: the constant-light blenders' fast loops and tables for this frame's mode and light;
     // used while the settings they were made for hold.
     ConstantLightSpans* constantSpans = nullptr;

@@ -26,7 +26,7 @@ void ProfilePlain(const int32_t* columnSin, int32_t across, int32_t inner, int32
     ProfileBody(columnSin, across, inner, last, values, intensities, start, end);
 }
 
-#if FX_HAVE_AVX2_CLONES
+#if FX_HAVE_AVX2
 // The processor's own gather: the compiler's generic tuning would emulate it element by element.
 FX_TARGET_AVX2 void ProfileAvx2(const int32_t* columnSin, int32_t across, int32_t inner, int32_t last,
                                 const int32_t* values, int32_t* intensities, int32_t start, int32_t end)
@@ -55,8 +55,8 @@ void ProfileAvx2(const int32_t* columnSin, int32_t across, int32_t inner, int32_
 void ProfileRowWith(bool avx2, const int32_t* columnSin, int32_t across, int32_t inner, int32_t last,
                     const int32_t* values, int32_t* intensities, int32_t start, int32_t end)
 {
-    (avx2 && FX_HAVE_AVX2_CLONES ? ProfileAvx2 : ProfilePlain)(columnSin, across, inner, last, values, intensities,
-                                                                start, end);
+    (avx2 && FX_HAVE_AVX2 ? ProfileAvx2 : ProfilePlain)(columnSin, across, inner, last, values, intensities,
+                                                        start, end);
 }
 
 void ProfileRow(const int32_t* columnSin, int32_t across, int32_t inner, int32_t last, const int32_t* values,

@@ -5,6 +5,8 @@
 
 #include "filters/filter_rows_avx2.h"
 #include "image/cpu_features.h"
+#include "image/pixel_math.h"
+#include "image/running_window.h"
 #include "image/tqx_world.h"
 #include "workers/band_runner.h"
 
@@ -70,120 +72,130 @@ struct RowElements
 };
 struct ColumnElements
 {
-    uint8_t* const* rows;
+    uint8_t* const* rows;  // rows[i - origin] is element i's row
     std::ptrdiff_t offset;
-    uint8_t* operator()(int i) const { return rows[i] + offset; }
+    int origin = 0;
+    uint8_t* operator()(int i) const { return rows[i - origin] + offset; }
 };
 
-// Blurs `lanes` parallel lines at once: lane k of element i is at element(i)[k x LS]. Lanes run
-// innermost so that a whole row of columns is one vectorisable loop. sums holds lanes entries.
-// Only outputs [first, end) are written (end < 0: to the line's end); their window sums are the
-// same whichever output the run starts at, as every sum is exact.
+// A window sum is at most 255 times its weight: below this weight every sum stays under the 2^30
+// that ExactDivider serves.
+constexpr uint32_t kMostExactWeight = (1u << 30) / 256;
+
+// The element arithmetic of the images' box blurs for RunWindow (image/running_window.h), over
+// `lanes` parallel lines: lane k of element i is at in(i)[k x LS]. Lanes run innermost so that a
+// whole row of columns is one vectorisable loop. sums holds lanes entries.
 template <int LS, int FixedLanes, class In, class Out>
-void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums, int first = 0, int end = -1)
+class BoxLines
 {
-    const int lanes = FixedLanes > 0 ? FixedLanes : laneCount;
-    const int length = plan.length;
-    const int stop = end < 0 ? length : std::min(end, length);
-    if (plan.full == 0) {
-        for (int i = first; i < stop; ++i) {
-            const uint8_t* s = in(i);
-            uint8_t* d = out(i);
-            for (int k = 0; k < lanes; ++k) d[k * LS] = s[k * LS];
-        }
-        return;
+  public:
+    BoxLines(const LinePlan& planIn, In inIn, Out outIn, int lanesIn, int32_t* sumsIn)
+        : plan(planIn), in(inIn), out(outIn), lanes(FixedLanes > 0 ? FixedLanes : lanesIn), sums(sumsIn)
+    {
     }
-    const int t = plan.full;
-    const int32_t a = plan.endWeight;
-    const int32_t g = 256 - a;
-    std::fill(sums, sums + lanes, 0);
-    uint32_t weight = 0;
-    auto add = [&](int i, int32_t w) {
-        if (i < 0 || i >= length || w == 0) return;
+    void Clear() { std::fill(sums, sums + lanes, 0); }
+    void Add(int i, int32_t w)
+    {
         const uint8_t* v = in(i);
         for (int k = 0; k < lanes; ++k) sums[k] += w * v[k * LS];
-        weight += static_cast<uint32_t>(w);
-    };
-    auto storeExact = [&](int j) {
+    }
+    void StoreExact(int j, int64_t weightPresent)
+    {
+        const uint32_t weight = static_cast<uint32_t>(weightPresent);
         uint8_t* d = out(j);
+        if (FixedLanes == 0 && weight <= kMostExactWeight) {
+            // Many lanes share the divisor: one multiply each instead of a division.
+            const ExactDivider divide(weight);
+            for (int k = 0; k < lanes; ++k) {
+                const uint32_t q = divide(static_cast<uint32_t>(sums[k]));
+                d[k * LS] = static_cast<uint8_t>(q > 255u ? 255u : q);
+            }
+            return;
+        }
         for (int k = 0; k < lanes; ++k) {
             const uint32_t q = static_cast<uint32_t>(sums[k]) / weight;
             d[k * LS] = static_cast<uint8_t>(q > 255u ? 255u : q);
         }
-    };
-    // Step j - 1 -> j: j + t - 1 goes from the end weight to 256, j + t enters with the end weight,
-    // j - t - 1 leaves and j - t drops from 256 to the end weight.
-    auto step = [&](int j) {
-        add(j + t - 1, g);
-        add(j + t, a);
-        add(j - t - 1, -a);
-        add(j - t, -g);
-    };
-    // The window of output first - 1, so that every output written is one step from the one before.
-    for (int i = first - 1 - t; i <= first - 1 + t; ++i) {
-        const int distance = i < first - 1 ? first - 1 - i : i - (first - 1);
-        add(i, distance <= t - 1 ? 256 : a);
     }
-    int j = first;
-    for (; j < plan.interiorFirst && j < stop; ++j) {
-        step(j);
-        storeExact(j);
+    void Copy(int first, int end)
+    {
+        for (int i = first; i < end; ++i) {
+            const uint8_t* s = in(i);
+            uint8_t* d = out(i);
+            for (int k = 0; k < lanes; ++k) d[k * LS] = s[k * LS];
+        }
     }
-    const int32_t reciprocal = plan.reciprocal, bias = plan.bias;
-    [[maybe_unused]] const bool avx2 = UseAvx2();
-    if (plan.fractional) {
+    int Interior(int j, int stop)
+    {
+        const int t = plan.full;
+        const int32_t a = plan.endWeight, g = 256 - a;
+        const int32_t reciprocal = plan.reciprocal, bias = plan.bias;
+        [[maybe_unused]] const bool avx2 = UseAvx2();
         // A few lanes (one row) keep their sums in locals: byte stores may alias the sums array.
         int32_t local[FixedLanes > 0 ? FixedLanes : 1];
         int32_t* acc = FixedLanes > 0 ? local : sums;
         if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
-        for (; j <= plan.interiorLast && j < stop; ++j) {
-            const uint8_t* enterFull = in(j + t - 1);
-            const uint8_t* enterEnd = in(j + t);
-            const uint8_t* leaveEnd = in(j - t - 1);
-            const uint8_t* leaveFull = in(j - t);
-            uint8_t* d = out(j);
-            int k = 0;
-            if constexpr (LS == 1 && FixedLanes == 0) {
-                if (avx2)
-                    k = BoxColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, d, lanes, a, reciprocal,
-                                          bias, true);
+        if (plan.fractional) {
+            for (; j < stop; ++j) {
+                const uint8_t* enterFull = in(j + t - 1);
+                const uint8_t* enterEnd = in(j + t);
+                const uint8_t* leaveEnd = in(j - t - 1);
+                const uint8_t* leaveFull = in(j - t);
+                uint8_t* d = out(j);
+                int k = 0;
+                if constexpr (LS == 1 && FixedLanes == 0) {
+                    if (avx2)
+                        k = BoxColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, d, lanes, a,
+                                              reciprocal, bias, true);
+                }
+                for (; k < lanes; ++k) {
+                    const int32_t s = acc[k] + g * enterFull[k * LS] + a * enterEnd[k * LS] -
+                                      a * leaveEnd[k * LS] - g * leaveFull[k * LS];
+                    acc[k] = s;
+                    d[k * LS] = static_cast<uint8_t>((reciprocal * s + bias) >> 23);
+                }
             }
-            for (; k < lanes; ++k) {
-                const int32_t s = acc[k] + g * enterFull[k * LS] + a * enterEnd[k * LS] -
-                                  a * leaveEnd[k * LS] - g * leaveFull[k * LS];
-                acc[k] = s;
-                d[k * LS] = static_cast<uint8_t>((reciprocal * s + bias) >> 23);
+        } else {
+            // Whole radius r = t - 1: the running sum carries weight 256 per value, so sum >> 8 is
+            // the plain window sum that the 16-bit reciprocal applies to.
+            const int r = t - 1;
+            for (; j < stop; ++j) {
+                const uint8_t* enter = in(j + r);
+                const uint8_t* leave = in(j - r - 1);
+                uint8_t* d = out(j);
+                int k = 0;
+                if constexpr (LS == 1 && FixedLanes == 0) {
+                    if (avx2)
+                        k = BoxColumnStepAvx2(acc, enter, nullptr, nullptr, leave, d, lanes, 0, reciprocal,
+                                              bias, false);
+                }
+                for (; k < lanes; ++k) {
+                    const int32_t s = acc[k] + 256 * (enter[k * LS] - leave[k * LS]);
+                    acc[k] = s;
+                    d[k * LS] = static_cast<uint8_t>((reciprocal * (s >> 8) + bias) >> 16);
+                }
             }
         }
         if constexpr (FixedLanes > 0) std::copy(local, local + FixedLanes, sums);
-    } else {
-        // Whole radius r = t - 1: the running sum carries weight 256 per value, so sum >> 8 is the
-        // plain window sum that the 16-bit reciprocal applies to.
-        const int r = t - 1;
-        int32_t local[FixedLanes > 0 ? FixedLanes : 1];
-        int32_t* acc = FixedLanes > 0 ? local : sums;
-        if constexpr (FixedLanes > 0) std::copy(sums, sums + FixedLanes, local);
-        for (; j <= plan.interiorLast && j < stop; ++j) {
-            const uint8_t* enter = in(j + r);
-            const uint8_t* leave = in(j - r - 1);
-            uint8_t* d = out(j);
-            int k = 0;
-            if constexpr (LS == 1 && FixedLanes == 0) {
-                if (avx2)
-                    k = BoxColumnStepAvx2(acc, enter, nullptr, nullptr, leave, d, lanes, 0, reciprocal, bias, false);
-            }
-            for (; k < lanes; ++k) {
-                const int32_t s = acc[k] + 256 * (enter[k * LS] - leave[k * LS]);
-                acc[k] = s;
-                d[k * LS] = static_cast<uint8_t>((reciprocal * (s >> 8) + bias) >> 16);
-            }
-        }
-        if constexpr (FixedLanes > 0) std::copy(local, local + FixedLanes, sums);
+        return stop;
     }
-    for (; j < stop; ++j) {
-        step(j);
-        storeExact(j);
-    }
+
+  private:
+    const LinePlan& plan;
+    In in;
+    Out out;
+    int lanes;
+    int32_t* sums;
+};
+
+// Outputs [first, end) (end < 0: to the line's end) of `laneCount` parallel lines.
+template <int LS, int FixedLanes, class In, class Out>
+void BlurLanes(const LinePlan& plan, In in, Out out, int laneCount, int32_t* sums, int first = 0,
+               int end = -1)
+{
+    BoxLines<LS, FixedLanes, In, Out> lines(plan, in, out, laneCount, sums);
+    RunWindow(lines, plan.length, plan.full, plan.endWeight, plan.interiorFirst, plan.interiorLast, first,
+              end < 0 ? plan.length : end);
 }
 
 // The area common to both images, with its row pointers; nothing when either has no pixels or
@@ -321,25 +333,24 @@ class PassBands : public BandWork
     }
     void RunItems(int32_t slot, int32_t first, int32_t end) override
     {
-        std::vector<int32_t>& buffer = buffers[slot];
         if (columns) {
             // Bands of output rows, every column at once: each band writes whole rows of its own,
             // so no two bands touch the same pages of the destination.
             constexpr int kLaneStride = NC == 4 ? 1 : 4;
-            buffer.resize(static_cast<std::size_t>(area.width()) * NC);
-            BlurLanes<kLaneStride, 0>(plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0},
-                                      area.width() * NC, buffer.data(), first, end);
+            BlurLanes<kLaneStride, 0>(
+                plan, ColumnElements{area.in(), 0}, ColumnElements{area.out(), 0}, area.width() * NC,
+                buffers.Get(slot, static_cast<std::size_t>(area.width()) * NC), first, end);
             return;
         }
-        buffer.resize((static_cast<std::size_t>(area.width()) + 1) * NC);
+        int32_t* prefix = buffers.Get(slot, (static_cast<std::size_t>(area.width()) + 1) * NC);
         for (int32_t y = first; y < end; ++y)
-            BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], buffer.data());
+            BlurRowFromPrefix<NC>(plan, area.in()[y], area.out()[y], prefix);
     }
 
     const LinePlan& plan;
     const PassArea& area;
     bool columns;
-    std::vector<int32_t> buffers[kMaxBandSlots];
+    SlotScratch<int32_t> buffers;
 };
 
 template <int NC>
@@ -358,7 +369,7 @@ void RowsPass(TQXWorld* destination, const TQXWorld* source, bool fractional, in
 // and give the same bytes as the columns one by one (BoxBlur.ColumnsAtOnceEqualColumnByColumn).
 template <int NC>
 void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional, int radiusOrTaps,
-                 int fraction, int onlyColumn, bool reference = false, WorkerPool* pool = nullptr)
+                 int fraction, int onlyColumn, WorkerPool* pool = nullptr)
 {
     PassArea area(source, destination);
     if (!area.ok()) return;
@@ -374,8 +385,7 @@ void ColumnsPass(const TQXWorld* source, TQXWorld* destination, bool fractional,
     }
     // All columns as one set of lanes per image row: the interior step is one loop along the row
     // (walking strips of columns down the image was measured slower). With a pool, ranges of
-    // output rows are the bands. reference selects the same.
-    static_cast<void>(reference);
+    // output rows are the bands.
     PassBands<NC> bands(plan, area, true);
     RunBands(pool, area.height(), pool != nullptr ? 32 : area.height(), bands);
 }
@@ -394,6 +404,93 @@ LinePlan PlanOf256(int length, int radius256, bool columnPass)
 
 }  // namespace
 
+struct BoxBlurBands::State
+{
+    int width = 0, height = 0;
+    ScratchBuffer<uint8_t*> in;  // the source's rows
+    LinePlan rowPlan, columnPlan;
+    SlotScratch<uint8_t> rows;  // the row pass of the rows a band reads
+    SlotScratch<uint8_t*> pointers;
+    SlotScratch<int32_t> prefix;
+    SlotScratch<int32_t> sums;
+
+    std::size_t RowBytes() const { return static_cast<std::size_t>(width) * 4; }
+    // Row y of the source blurred along the row into out, on slot.
+    void RowPass(int32_t slot, int y, uint8_t* out)
+    {
+        BlurRowFromPrefix<4>(rowPlan, in.Get(0)[y], out,
+                             prefix.Get(slot, (static_cast<std::size_t>(width) + 1) * 4));
+    }
+    // Outputs [first, end) of the column pass over the row-blurred rows (element i at rows[i - lo]).
+    void ColumnPass(int32_t slot, uint8_t* const* rowsIn, int lo, int first, int end, uint8_t* const* out)
+    {
+        BlurLanes<1, 0>(columnPlan, ColumnElements{rowsIn, 0, lo}, ColumnElements{out, 0, first}, width * 4,
+                        sums.Get(slot, RowBytes()), first, end);
+    }
+};
+
+BoxBlurBands::BoxBlurBands(const TQXWorld* source, int radiusH, int radiusV)
+{
+    state = FxNew<State>();
+    if (source == nullptr || source->pixels == nullptr || source->width <= 0 || source->height <= 0) return;
+    State& s = *state;
+    uint8_t** rows = nullptr;
+    try {
+        rows = s.in.Get(static_cast<std::size_t>(source->height));
+    } catch (...) {
+        FxDelete(state);
+        throw;
+    }
+    s.width = source->width;
+    s.height = source->height;
+    for (int y = 0; y < s.height; ++y)
+        // Only read; the lane engine takes one pointer type for both sides.
+        rows[y] = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(RowAt(*source, y)));
+    s.rowPlan = PlanOf256(s.width, radiusH, false);
+    s.columnPlan = PlanOf256(s.height, radiusV, true);
+}
+
+BoxBlurBands::~BoxBlurBands() { FxDelete(state); }
+
+bool BoxBlurBands::Ok() const { return state->height > 0; }
+
+// Outputs [first, end) of the column pass read rows first - full - 1 .. end + full - 1.
+int32_t BoxBlurBands::Reach() const { return state->columnPlan.full + 1; }
+
+void BoxBlurBands::Blur(int32_t slot, int32_t first, int32_t end, uint8_t* const* out)
+{
+    State& s = *state;
+    first = std::max(first, 0);
+    end = std::min(end, s.height);
+    if (first >= end) return;
+    const int lo = std::max(0, first - Reach()), hi = std::min(s.height, end + Reach());
+    const std::size_t rowBytes = s.RowBytes();
+    uint8_t* rows = s.rows.Get(slot, static_cast<std::size_t>(hi - lo) * rowBytes);
+    uint8_t** pointers = s.pointers.Get(slot, static_cast<std::size_t>(hi - lo));
+    for (int y = lo; y < hi; ++y) {
+        pointers[y - lo] = rows + static_cast<std::size_t>(y - lo) * rowBytes;
+        s.RowPass(slot, y, pointers[y - lo]);
+    }
+    s.ColumnPass(slot, pointers, lo, first, end, out);
+}
+
+void BoxBlurBands::BlurWhole(WorkerPool* pool, uint8_t* const* out)
+{
+    State& s = *state;
+    if (s.height <= 0) return;
+    const std::size_t rowBytes = s.RowBytes();
+    uint8_t* rows = s.rows.Get(0, static_cast<std::size_t>(s.height) * rowBytes);
+    uint8_t** pointers = s.pointers.Get(0, static_cast<std::size_t>(s.height));
+    for (int y = 0; y < s.height; ++y) pointers[y] = rows + static_cast<std::size_t>(y) * rowBytes;
+    RunBandsOf(pool, s.height, 16, [&](int32_t slot, int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) s.RowPass(slot, y, pointers[y]);
+    });
+    RunBandsOf(pool, s.height, pool != nullptr ? 32 : s.height,
+               [&](int32_t slot, int32_t first, int32_t end) {
+                   s.ColumnPass(slot, pointers, 0, first, end, out + first);
+               });
+}
+
 bool BoxBlurRowsThenColumns(const TQXWorld* source, TQXWorld* destination, int radiusH, int radiusV,
                             WorkerPool* pool)
 {
@@ -402,35 +499,16 @@ bool BoxBlurRowsThenColumns(const TQXWorld* source, TQXWorld* destination, int r
         return false;
     PassArea area(source, destination);
     if (!area.ok()) return false;
-    const int w = area.width(), h = area.height();
-    const LinePlan rowPlan = PlanOf256(w, radiusH, false);
-    const LinePlan columnPlan = PlanOf256(h, radiusV, true);
-    // Outputs [first, end) of the column pass read rows first - t - 1 .. end + t - 1.
-    const int reach = columnPlan.full + 1;
-    struct Slot
-    {
-        std::vector<uint8_t> rows;        // the row pass of the rows the band reads
-        std::vector<uint8_t*> pointers;   // image row -> its blurred row (only those the band reads)
-        std::vector<int32_t> prefix;
-        std::vector<int32_t> sums;
-    };
-    Slot slots[kMaxBandSlots];
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    // Bands of 64 rows keep a band's blurred rows in the processor's cache.
-    RunBandsOf(pool, h, 64, [&](int32_t slot, int32_t first, int32_t end) {
-        Slot& s = slots[slot];
-        const int lo = std::max(0, first - reach), hi = std::min(h, end + reach);
-        s.rows.resize(static_cast<std::size_t>(hi - lo) * rowBytes);
-        s.pointers.resize(static_cast<std::size_t>(h));
-        s.prefix.resize((static_cast<std::size_t>(w) + 1) * 4);
-        s.sums.resize(rowBytes);
-        for (int y = lo; y < hi; ++y) {
-            s.pointers[static_cast<std::size_t>(y)] = s.rows.data() + static_cast<std::size_t>(y - lo) * rowBytes;
-            BlurRowFromPrefix<4>(rowPlan, area.in()[y], s.pointers[static_cast<std::size_t>(y)], s.prefix.data());
-        }
-        BlurLanes<1, 0>(columnPlan, ColumnElements{s.pointers.data(), 0}, ColumnElements{area.out(), 0}, w * 4,
-                        s.sums.data(), first, end);
-    });
+    BoxBlurBands bands(source, radiusH, radiusV);
+    // Bands of their own only while their overlap stays small and several threads share them: one
+    // thread gains nothing from them over the two passes.
+    if (BandSlots(pool) > 1 && bands.Reach() <= BoxBlurBands::kOnePassReach)
+        RunBandsOf(pool, area.height(), BoxBlurBands::kBandRows,
+                   [&](int32_t slot, int32_t first, int32_t end) {
+                       bands.Blur(slot, first, end, area.out() + first);
+                   });
+    else
+        bands.BlurWhole(pool, area.out());
     return true;
 }
 
@@ -441,7 +519,7 @@ void BoxBlurRows(TQXWorld* destination, const TQXWorld* source, int radius, Work
 
 void BoxBlurColumns(const TQXWorld* source, TQXWorld* destination, int radius, WorkerPool* pool)
 {
-    ColumnsPass<4>(source, destination, false, radius, 0, -1, false, pool);
+    ColumnsPass<4>(source, destination, false, radius, 0, -1, pool);
 }
 
 void BoxBlurColumn(const TQXWorld* source, TQXWorld* destination, int radius, int column)
@@ -458,7 +536,7 @@ void BoxBlurRowsFractional(TQXWorld* destination, const TQXWorld* source, int ta
 void BoxBlurColumnsFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
                               WorkerPool* pool)
 {
-    ColumnsPass<4>(source, destination, true, taps, fraction, -1, false, pool);
+    ColumnsPass<4>(source, destination, true, taps, fraction, -1, pool);
 }
 
 void BoxBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int taps, int fraction,
@@ -522,7 +600,7 @@ void BoxBlurColumnsReference(const TQXWorld* source, TQXWorld* destination, bool
                              int fraction, bool alphaOnly)
 {
     if (alphaOnly)
-        ColumnsPass<1>(source, destination, fractional, radiusOrTaps, fraction, -1, true);
+        ColumnsPass<1>(source, destination, fractional, radiusOrTaps, fraction, -1);
     else
-        ColumnsPass<4>(source, destination, fractional, radiusOrTaps, fraction, -1, true);
+        ColumnsPass<4>(source, destination, fractional, radiusOrTaps, fraction, -1);
 }

@@ -100,11 +100,45 @@ void BoxBlurColumnFractional(const TQXWorld* source, TQXWorld* destination, int 
 
 // The row pass and then the column pass of all four channels, radii in 1/256 pixel (whole when the
 // low byte is 0, else taps (r >> 8) + 1 and fraction r & 255), as the two passes through a
-// temporary image give them; but each band of output rows blurs the rows its columns read into a
-// buffer of its own, so no temporary image is written or read again. With a pool the bands run on
-// it. Only for a source and destination of the same size: false (nothing written) otherwise.
+// temporary image give them, without a temporary image. With a pool and a short vertical reach,
+// each band of output rows blurs the rows its columns read into a buffer of its own, so no
+// frame-sized buffer is written or read again; otherwise (the bands' overlap would dominate, or
+// one thread runs it all) the two passes go through one buffer of blurred rows. Only for a
+// source and destination of the same size: false (nothing written) otherwise. Buffers come from
+// the framework's allocator (CMemoryException when they cannot be had).
 bool BoxBlurRowsThenColumns(const TQXWorld* source, TQXWorld* destination, int radiusH, int radiusV,
                             WorkerPool* pool = nullptr);
+
+// The same blur of a source image made band by band into rows of the caller's: each band blurs the
+// rows its columns read into its slot's scratch (the framework's allocator).
+class BoxBlurBands
+{
+  public:
+    // Bands of up to this many rows, while the reach is at most kOnePassReach, keep the overlap
+    // small against the rows that a band outputs.
+    static constexpr int32_t kBandRows = 64;
+    static constexpr int32_t kOnePassReach = 16;
+
+    BoxBlurBands(const TQXWorld* source, int radiusH, int radiusV);
+    ~BoxBlurBands();
+    BoxBlurBands(const BoxBlurBands&) = delete;
+    BoxBlurBands& operator=(const BoxBlurBands&) = delete;
+
+    // False for a source without pixels.
+    bool Ok() const;
+    // Rows beyond a band's outputs, on each side, whose row pass the band makes.
+    int32_t Reach() const;
+    // Output rows [first, end) into out[0 .. end - first), each the source's width of pixels, on
+    // band slot `slot`.
+    void Blur(int32_t slot, int32_t first, int32_t end, uint8_t* const* out);
+    // Every output row into out[y], through one buffer of row-blurred rows; the row pass and then
+    // the column pass run in bands on the pool when given.
+    void BlurWhole(WorkerPool* pool, uint8_t* const* out);
+
+  private:
+    struct State;
+    State* state = nullptr;
+};
 
 // Alpha only: red, green and blue of the destination are not written.
 void AlphaBlurRows(TQXWorld* destination, const TQXWorld* source, int radius);

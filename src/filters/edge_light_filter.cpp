@@ -198,13 +198,14 @@ void ConvolveRow3x3(const int32_t* l0, const int32_t* l1, const int32_t* l2, con
 
 }  // namespace
 
-const int32_t* ConvolutionKernel::ChannelLine(const TQXWorld& source, int sy, int count, LineCache& cache) const
+const int32_t* ConvolutionKernel::ChannelLine(const SourceRows& source, int sy, int count,
+                                              LineCache& cache) const
 {
     const int slot = sy % 3;
     int32_t* line =
-        cache.values.data() + static_cast<std::size_t>(slot) * (static_cast<std::size_t>(count) + 2);
-    if (cache.reuse && cache.cachedRow[slot] == sy) return line;
-    const ArgbPixel* row = RowAt(source, sy);
+        cache.values.Get(cache.size) + static_cast<std::size_t>(slot) * (static_cast<std::size_t>(count) + 2);
+    if (cache.cachedRow[slot] == sy) return line;
+    const ArgbPixel* row = source.Row(sy);
     switch (channel) {
         case EdgeChannel::Alpha:
             ExtractPadded<EdgeChannel::Alpha>(row, source.width, count, line);
@@ -226,11 +227,37 @@ const int32_t* ConvolutionKernel::ChannelLine(const TQXWorld& source, int sy, in
     return line;
 }
 
-void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y) { ConvolveLine(source, y, lines); }
+namespace {
+
+// The rows of an image (none without pixels).
+class ImageRows : public ConvolutionKernel::SourceRows
+{
+  public:
+    explicit ImageRows(const TQXWorld* source) : image(source)
+    {
+        if (source != nullptr && source->pixels != nullptr && source->width > 0 && source->height > 0) {
+            width = source->width;
+            height = source->height;
+        }
+    }
+    const ArgbPixel* Row(int32_t sy) const override { return RowAt(*image, sy); }
+
+  private:
+    const TQXWorld* image;
+};
+
+}  // namespace
+
+void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y)
+{
+    // A line on its own: the source may have changed since the lines cached last.
+    std::fill(std::begin(lines.cachedRow), std::end(lines.cachedRow), -1);
+    ConvolveLine(source, y, lines);
+}
 
 void ConvolutionKernel::ConvolveLine(TQXWorld* source, int y, LineCache& cache) const
 {
-    ConvolveInto(source, y, cache, 0, nullptr);
+    if (IsPlaneRow(y)) ConvolveRowFrom(ImageRows(source), y, cache, plane->Row(y));
 }
 
 bool ConvolutionKernel::IsPlaneRow(int y) const
@@ -238,41 +265,29 @@ bool ConvolutionKernel::IsPlaneRow(int y) const
     return plane != nullptr && plane->values != nullptr && y >= 0 && y < plane->rows;
 }
 
-int32_t ConvolutionKernel::ConvolveRow(TQXWorld* source, int y, LineCache& cache, int32_t* out) const
+int32_t ConvolutionKernel::ConvolveRowFrom(const SourceRows& source, int y, LineCache& cache,
+                                           int32_t* out) const
 {
-    const int count = std::min<int>(width, plane->cols);
+    const int count = plane != nullptr ? std::min<int>(width, plane->cols) : 0;
     if (count <= 0) return 0;
     const int c = static_cast<int>(channel);
-    const bool readable =
-        source != nullptr && source->pixels != nullptr && source->width > 0 && source->height > 0;
-    if (!readable || c < 0 || c > 4) {
+    if (source.width <= 0 || source.height <= 0 || c < 0 || c > 4) {
         std::fill(out, out + count, 0);  // an unknown channel contributes nothing
         return count;
     }
     const std::size_t need = 3 * (static_cast<std::size_t>(count) + 2);
-    if (cache.values.size() < need) {
-        cache.values.assign(need, 0);
+    if (cache.size != need) {
+        cache.values.Get(need);
+        cache.size = need;
         std::fill(std::begin(cache.cachedRow), std::end(cache.cachedRow), -1);
     }
     // Rows clamp to the bounds image's height and to the rows the source has.
-    const int lastRow = std::min<int>(height, source->height) - 1;
+    const int lastRow = std::min<int>(height, source.height) - 1;
     const int32_t* line[3];
     for (int k = 0; k < 3; ++k)
-        line[k] = ChannelLine(*source, std::clamp(y - 1 + k, 0, std::max(lastRow, 0)), count, cache);
+        line[k] = ChannelLine(source, std::clamp(y - 1 + k, 0, std::max(lastRow, 0)), count, cache);
     ConvolveRow3x3(line[0], line[1], line[2], weights.data(), out, count);
     return count;
-}
-
-void ConvolutionKernel::ConvolveInto(TQXWorld* source, int y, LineCache& cache, int32_t slot,
-                                     ConvolvedLines* sink) const
-{
-    if (!IsPlaneRow(y)) return;
-    if (sink == nullptr) {
-        ConvolveRow(source, y, cache, plane->Row(y));
-        return;
-    }
-    int32_t* out = sink->Line(slot, y);
-    sink->Done(slot, y, out, ConvolveRow(source, y, cache, out));
 }
 
 namespace {
@@ -281,63 +296,48 @@ namespace {
 class ConvolutionBands : public BandWork
 {
   public:
-    ConvolutionBands(const ConvolutionKernel& kernelIn, TQXWorld* sourceIn, int32_t firstIn, ConvolvedLines* sinkIn)
-        : kernel(kernelIn), source(sourceIn), first(firstIn), sink(sinkIn)
+    ConvolutionBands(const ConvolutionKernel& kernelIn, TQXWorld* sourceIn, int32_t firstIn)
+        : kernel(kernelIn), source(sourceIn), first(firstIn)
     {
     }
     void RunItems(int32_t slot, int32_t begin, int32_t end) override
     {
-        ConvolutionKernel::LineCache& cache = caches[slot];
-        cache.reuse = true;
-        for (int32_t y = first + begin; y < first + end; ++y) kernel.ConvolveInto(source, y, cache, slot, sink);
+        for (int32_t y = first + begin; y < first + end; ++y) kernel.ConvolveLine(source, y, caches[slot]);
     }
 
     const ConvolutionKernel& kernel;
     TQXWorld* source;
     int32_t first;
-    ConvolvedLines* sink;
     ConvolutionKernel::LineCache caches[kMaxBandSlots];
 };
 
 }  // namespace
 
-int32_t ConvolutionKernel::Run(TQXWorld* source, ConvolvedLines* sink)
+int32_t ConvolutionKernel::Run(TQXWorld* source)
 {
     WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
     if (pool != nullptr && BandSlots(pool) > 1) {
         // The checks before and after every 64th line, asked ahead: the bands then convolve the
         // lines up to the first stop, as the loop below would.
-        int end = bounds.bottom;
-        for (int y = bounds.top; y < bounds.bottom; ++y) {
-            if (y % 64 != 0) continue;
-            if (host->Progress(0, 0) != 0) {
-                end = y;
-                break;
-            }
-            if (host->Progress(0, 0) != 0) {
-                end = y + 1;
-                break;
-            }
-        }
-        ConvolutionBands bands(*this, source, bounds.top, sink);
+        bool stopped = false;
+        const int end = AskStopChecksAhead(*host, bounds.top, bounds.bottom, false, stopped);
+        ConvolutionBands bands(*this, source, bounds.top);
         RunBands(pool, end - bounds.top, 16, bands);
         return end;
     }
     std::fill(std::begin(lines.cachedRow), std::end(lines.cachedRow), -1);
-    lines.reuse = true;
     int end = bounds.bottom;
     for (int y = bounds.top; y < bounds.bottom; ++y) {
         if (y % 64 == 0 && host != nullptr && host->Progress(0, 0) != 0) {
             end = y;
             break;
         }
-        ConvolveInto(source, y, lines, 0, sink);
+        ConvolveLine(source, y, lines);
         if (y % 64 == 0 && host != nullptr && host->Progress(0, 0) != 0) {
             end = y + 1;
             break;
         }
     }
-    lines.reuse = false;
     return end;
 }
 
@@ -361,7 +361,4 @@ EdgeLightFilter::EdgeLightFilter(HostServices* hostIn, TQXWorld* sourceIn, TQXWo
     kernel = new ConvolutionKernel(host, blended, 0.0f, destination, plane, channel);
 }
 
-int32_t EdgeLightFilter::Run(ConvolvedLines* sink)
-{
-    return kernel != nullptr && kernel->ready ? kernel->Run(source, sink) : 0;
-}
+int32_t EdgeLightFilter::Run() { return kernel != nullptr && kernel->ready ? kernel->Run(source) : 0; }

@@ -8,6 +8,7 @@
 #include "composite/apply_mode.h"
 #include "image/pixel.h"
 #include "memory_exception.h"
+#include "workers/band_runner.h"
 
 class HostServices;
 class TQXWorld;
@@ -56,18 +57,6 @@ class Kernel1D
 };
 
 class ConvolutionKernel;
-
-// Where a convolution's lines go, for an owner that finishes each line on the thread that made it
-// while the line is still in cache (the light's edge map). Without one, lines go to the plane.
-class ConvolvedLines
-{
-  public:
-    virtual ~ConvolvedLines() = default;
-    // The plane's width in values to receive line y, on band slot `slot`.
-    virtual int32_t* Line(int32_t slot, int32_t y) = 0;
-    // Line y is written in [0, written); the values beyond are left as they were.
-    virtual void Done(int32_t slot, int32_t y, int32_t* line, int32_t written) = 0;
-};
 
 // The head of every filter object.
 class FilterBase
@@ -119,24 +108,35 @@ class ConvolutionKernel : public CObject
     // and stops on a non-zero answer (the lines not reached keep what the plane held). With the
     // render's worker pool the lines run in bands, after the calling thread has asked the same
     // checks: the lines convolved are those the loop without a pool convolves. Answers the end of
-    // the lines reached: lines [bounds.top, end) were convolved. A sink, when given, gets every line
-    // of the plane that is convolved, instead of the plane.
-    int32_t Run(TQXWorld* source, ConvolvedLines* sink = nullptr);
+    // the lines reached: lines [bounds.top, end) were convolved.
+    int32_t Run(TQXWorld* source);
     // Plane row y = the nine weighted channel values around each pixel of row y.
     void ConvolveLine(TQXWorld* source, int y);
 
-    // Channel values of source rows, one padded line (W + 2) per kernel row; during Run a line
-    // that the previous plane row of the same band extracted is reused.
+    // Where a convolution reads its source: row sy (0 .. height - 1) of an image `width` pixels
+    // wide. An owner may make the rows band by band (the light's pre-blurred input).
+    class SourceRows
+    {
+      public:
+        virtual ~SourceRows() = default;
+        virtual const ArgbPixel* Row(int32_t sy) const = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+
+    // Channel values of source rows, one padded line (W + 2) per kernel row; a line that the
+    // previous plane row of the same band extracted is reused.
     struct LineCache
     {
-        std::vector<int32_t> values;
+        ScratchBuffer<int32_t> values;
+        std::size_t size = 0;
         int32_t cachedRow[3] = {-1, -1, -1};
-        bool reuse = false;
     };
     void ConvolveLine(TQXWorld* source, int y, LineCache& cache) const;
-    // Plane row y convolved into out (the plane's width), through sink when given; nothing for a
-    // row the plane does not have.
-    void ConvolveInto(TQXWorld* source, int y, LineCache& cache, int32_t slot, ConvolvedLines* sink) const;
+    // Plane row y convolved from rows into out (the plane's width of values), for y within the
+    // bounds image's lines; answers the values written (the first ones of the row; the rest are
+    // not touched).
+    int32_t ConvolveRowFrom(const SourceRows& rows, int y, LineCache& cache, int32_t* out) const;
 
     int32_t reciprocal = 0;
     int32_t remainder255 = 0;
@@ -178,9 +178,7 @@ class ConvolutionKernel : public CObject
   private:
     LineCache lines;
     bool IsPlaneRow(int y) const;
-    // Row y into out; answers the values written (the first ones of the row).
-    int32_t ConvolveRow(TQXWorld* source, int y, LineCache& cache, int32_t* out) const;
-    const int32_t* ChannelLine(const TQXWorld& source, int sy, int count, LineCache& cache) const;
+    const int32_t* ChannelLine(const SourceRows& source, int sy, int count, LineCache& cache) const;
 };
 
 // The light's edge filter: blends the two compass kernels nearest the direction and convolves the
@@ -194,7 +192,7 @@ class EdgeLightFilter : public FilterBase
     ~EdgeLightFilter() = default;
 
     // The end of the lines convolved, as ConvolutionKernel::Run (0 when no kernel runs).
-    int32_t Run(ConvolvedLines* sink = nullptr);
+    int32_t Run();
 
     int32_t reserved0 = 0;
     int32_t reserved1 = 0;

@@ -6,13 +6,13 @@
 
 namespace {
 
-FX_AVX2 inline __m256i LoadBytes8(const uint8_t* p)
+FX_TARGET_AVX2 inline __m256i LoadBytes8(const uint8_t* p)
 {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
 // The low byte of each of eight 32-bit lanes, as a static_cast<uint8_t> stores it.
-FX_AVX2 inline void StoreBytes8(uint8_t* p, __m256i v)
+FX_TARGET_AVX2 inline void StoreBytes8(uint8_t* p, __m256i v)
 {
     v = _mm256_and_si256(v, _mm256_set1_epi32(255));
     const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -21,8 +21,9 @@ FX_AVX2 inline void StoreBytes8(uint8_t* p, __m256i v)
 
 }  // namespace
 
-FX_AVX2 int BoxRowInteriorAvx2(const int32_t* prefix, const uint8_t* in, uint8_t* out, int m0, int m1, int up,
-                               int down, int side, int32_t a, int32_t reciprocal, int32_t bias, bool fractional)
+FX_TARGET_AVX2 int BoxRowInteriorAvx2(const int32_t* prefix, const uint8_t* in, uint8_t* out, int m0, int m1,
+                                      int up, int down, int side, int32_t a, int32_t reciprocal, int32_t bias,
+                                      bool fractional)
 {
     const __m256i r = _mm256_set1_epi32(reciprocal), b = _mm256_set1_epi32(bias), av = _mm256_set1_epi32(a);
     int m = m0;
@@ -42,7 +43,7 @@ FX_AVX2 int BoxRowInteriorAvx2(const int32_t* prefix, const uint8_t* in, uint8_t
     return m;
 }
 
-FX_AVX2 void BoxRowPrefixAvx2(const uint8_t* in, int length, int32_t* prefix)
+FX_TARGET_AVX2 void BoxRowPrefixAvx2(const uint8_t* in, int length, int32_t* prefix)
 {
     __m128i run = _mm_setzero_si128();
     _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix), run);
@@ -54,9 +55,9 @@ FX_AVX2 void BoxRowPrefixAvx2(const uint8_t* in, int length, int32_t* prefix)
     }
 }
 
-FX_AVX2 int BoxColumnStepAvx2(int32_t* acc, const uint8_t* enterFull, const uint8_t* enterEnd,
-                              const uint8_t* leaveEnd, const uint8_t* leaveFull, uint8_t* out, int lanes, int32_t a,
-                              int32_t reciprocal, int32_t bias, bool fractional)
+FX_TARGET_AVX2 int BoxColumnStepAvx2(int32_t* acc, const uint8_t* enterFull, const uint8_t* enterEnd,
+                                     const uint8_t* leaveEnd, const uint8_t* leaveFull, uint8_t* out,
+                                     int lanes, int32_t a, int32_t reciprocal, int32_t bias, bool fractional)
 {
     const __m256i r = _mm256_set1_epi32(reciprocal), b = _mm256_set1_epi32(bias);
     const __m256i av = _mm256_set1_epi32(a), gv = _mm256_set1_epi32(256 - a);
@@ -81,7 +82,7 @@ FX_AVX2 int BoxColumnStepAvx2(int32_t* acc, const uint8_t* enterFull, const uint
     return k;
 }
 
-FX_AVX2 int ChannelRowAvx2(const ArgbPixel* row, int count, int channel, int32_t* out)
+FX_TARGET_AVX2 int ChannelRowAvx2(const ArgbPixel* row, int count, int channel, int32_t* out)
 {
     static_assert(sizeof(ArgbPixel) == 4, "four bytes per pixel: alpha, red, green, blue");
     const __m256i byte = _mm256_set1_epi32(255);
@@ -111,8 +112,8 @@ FX_AVX2 int ChannelRowAvx2(const ArgbPixel* row, int count, int channel, int32_t
     return x;
 }
 
-FX_AVX2 int ConvolveRow3x3Avx2(const int32_t* l0, const int32_t* l1, const int32_t* l2, const int32_t* weights,
-                               int32_t* out, int count)
+FX_TARGET_AVX2 int ConvolveRow3x3Avx2(const int32_t* l0, const int32_t* l1, const int32_t* l2,
+                                      const int32_t* weights, int32_t* out, int count)
 {
     __m256i w[9];
     for (int k = 0; k < 9; ++k) w[k] = _mm256_set1_epi32(weights[k]);

@@ -18,14 +18,23 @@ bool MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
     const bool lent = lentTemporary != nullptr && lentTemporary->pixels != nullptr &&
                       lentTemporary != source && lentTemporary != destination &&
                       lentTemporary->width >= source->width && lentTemporary->height >= source->height;
-    TQXWorld own;
-    if (!lent) own.Allocate(bounds);
-    TQXWorld& temporary = lent ? *lentTemporary : own;
-    // Whatever fails below, the destination gets the unblurred source rather than stale bytes,
-    // and the caller hears that it is not the blur.
-    if (temporary.pixels == nullptr) {
-        source->CopyTo(*destination);
-        return false;
+    // Images of one size blur in one go, without a temporary image.
+    const bool oneGo =
+        source != destination && source->width == destination->width && source->height == destination->height;
+    TQXWorld temporary;
+    if (!oneGo) {
+        if (lent)
+            // Cut to the source's size: the column pass then reads only rows the row pass wrote,
+            // also when the destination is larger than the source.
+            temporary.Wrap(source->width, source->height, lentTemporary->rowBytes, lentTemporary->pixels, 0);
+        else
+            temporary.Allocate(bounds);
+        // Whatever fails below, the destination gets the unblurred source rather than stale bytes,
+        // and the caller hears that it is not the blur.
+        if (temporary.pixels == nullptr) {
+            source->CopyTo(*destination);
+            return false;
+        }
     }
     SelectrixMask mask(interlaced, settings, source);
     if (!mask.ok) {
@@ -43,8 +52,8 @@ bool MaskedBoxBlur(HostServices* host, TQXWorld* source, TQXWorld* destination, 
         return true;
     }
     WorkerPool* pool = host != nullptr ? host->ownPool : nullptr;
-    // Images of one size blur in one go; the temporary serves images of different sizes.
-    if (!BoxBlurRowsThenColumns(source, destination, radiusH, radiusV, pool)) {
+    // The temporary serves images of different sizes.
+    if (!oneGo || !BoxBlurRowsThenColumns(source, destination, radiusH, radiusV, pool)) {
         if ((radiusH & 255) == 0)
             BoxBlurRows(&temporary, source, radiusH >> 8, pool);
         else

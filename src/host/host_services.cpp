@@ -96,6 +96,18 @@ bool HostServices::IsMultiprocessingEnabled() { return true; }
 bool HostServices::GetHostFrameInfo(int32_t*, int32_t*, float*) { return false; }
 bool HostServices::IsDraftQuality() { return false; }
 int16_t HostServices::Progress(int32_t, int32_t) { return 0; }
+
+int32_t AskStopChecksAhead(HostServices& host, int32_t first, int32_t last, bool afterEveryRow, bool& stopped)
+{
+    stopped = true;
+    for (int32_t y = first; y < last; ++y) {
+        const bool sixtyFourth = y % 64 == 0;
+        if (sixtyFourth && host.Progress(0, 0) != 0) return y;
+        if ((sixtyFourth || afterEveryRow) && host.Progress(0, 0) != 0) return y + 1;
+    }
+    stopped = false;
+    return last;
+}
 bool HostServices::InvertsFieldParity() { return false; }
 
 AeHostServices::AeHostServices(EffectBase* boundEffect) : effect(boundEffect) {}

@@ -70,6 +70,14 @@ public:
 // Live HostServices objects.
 int32_t HostServicesInstanceCount();
 
+// The stop checks of a row loop over rows [first, last), asked ahead so that the rows can then run
+// in bands: before every row whose index is a multiple of 64, and after each such row (or after
+// every row, with afterEveryRow). Answers the end of the rows the loop would have run: a stop
+// answered before row y ends them at y, one answered after row y at y + 1, no stop at last;
+// stopped tells which.
+int32_t AskStopChecksAhead(HostServices& host, int32_t first, int32_t last, bool afterEveryRow,
+                           bool& stopped);
+
 // The services of an After Effects host call, bound to the call's effect (not owned).
 class AeHostServices : public HostServices {
 public:

@@ -6,7 +6,7 @@ namespace {
 
 bool ProcessorHasAvx2()
 {
-#if FX_HAVE_AVX2_CLONES
+#if FX_HAVE_AVX2
     __builtin_cpu_init();
     // The compiler's check includes the system's support for the wide registers (XGETBV).
     return __builtin_cpu_supports("avx2") != 0;

@@ -13,10 +13,10 @@ void AllowAvx2(bool on);
 
 // GCC and Clang compile a function for AVX2 with this, whatever the build's own target.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define FX_HAVE_AVX2_CLONES 1
+#define FX_HAVE_AVX2 1
 #define FX_TARGET_AVX2 __attribute__((target("avx2")))
 #else
-#define FX_HAVE_AVX2_CLONES 0
+#define FX_HAVE_AVX2 0
 #define FX_TARGET_AVX2
 #endif
 

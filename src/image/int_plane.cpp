@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "image/cpu_features.h"
 #include "image/int_convert.h"
 #include "image/int_plane_avx2.h"
+#include "image/running_window.h"
 #include "image/tqx_world.h"
 #include "memory_exception.h"
 #include "workers/band_runner.h"
@@ -48,79 +50,22 @@ BlurWindow MakeWindow(int taps, int fraction, int length)
     return w;
 }
 
-// The running sum over `lanes` parallel lines: element i of lane k is at in[i * stride + k].
-// Lanes are contiguous so that the per-element work vectorises; a single line is lanes = 1.
-// sums holds lanes entries of scratch. Lines shorter than 2 (T = 0) are copied.
-template <int FixedLanes>
-void BlurLanes(const int32_t* in, int32_t* out, int length, std::ptrdiff_t stride, int laneCount,
-               const BlurWindow& w, int64_t* sums)
-{
-    const int lanes = FixedLanes > 0 ? FixedLanes : laneCount;
-    const int T = w.taps;
-    const int64_t a = w.a, g = w.g;
-    if (T < 1) {
-        for (int i = 0; i < length; ++i)
-            std::copy(in + i * stride, in + i * stride + lanes, out + i * stride);
-        return;
-    }
-    auto line = [&](int i) { return in + static_cast<std::ptrdiff_t>(i) * stride; };
-    // Adds weight wt of element i to every lane when i lies inside the line.
-    int64_t weight = 0;
-    auto add = [&](int i, int64_t wt) {
-        if (i < 0 || i >= length || wt == 0) return;
-        const int32_t* v = line(i);
-        for (int k = 0; k < lanes; ++k) sums[k] += wt * v[k];
-        weight += wt;
-    };
-    auto storeExact = [&](int j) {
-        int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
-        for (int k = 0; k < lanes; ++k) o[k] = SaturateToInt32(sums[k] / weight);
-    };
-
-    std::fill(sums, sums + lanes, int64_t{0});
-    for (int i = 0; i < T; ++i) add(i, 256);
-    add(T, a);
-    storeExact(0);
-
-    // Step j - 1 -> j: element j + T - 1 goes from weight a to 256, j + T enters with a,
-    // j - T - 1 leaves (a) and j - T goes from 256 to a.
-    auto step = [&](int j) {
-        add(j + T - 1, g);
-        add(j + T, a);
-        add(j - T - 1, -a);
-        add(j - T, -g);
-    };
-    const int interiorEnd = length - T - 1;  // last output whose window lies wholly inside
-    int j = 1;
-    for (; j <= T && j < length; ++j) {
-        step(j);
-        storeExact(j);
-    }
-    for (; j <= interiorEnd; ++j) {
-        const int32_t* enterFull = line(j + T - 1);
-        const int32_t* enterEnd = line(j + T);
-        const int32_t* leaveEnd = line(j - T - 1);
-        const int32_t* leaveFull = line(j - T);
-        int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
-        for (int k = 0; k < lanes; ++k) {
-            sums[k] += g * enterFull[k] + a * enterEnd[k] - a * leaveEnd[k] - g * leaveFull[k];
-            o[k] = SaturateToInt32((w.reciprocal * sums[k]) >> 19);
-        }
-    }
-    for (; j < length; ++j) {
-        step(j);
-        storeExact(j);
-    }
-}
-
-// Whether every sum of the window over values within +-maxAbs, and its product with the
-// reciprocal, stays inside int32: then the 32-bit passes below give the 64-bit passes' values.
-bool Fits32(const BlurWindow& w, int length, int64_t maxAbs)
+// Whether every window sum over values within +-maxAbs, and its product with the reciprocal
+// (at most 2^19 maxAbs), stays inside int32: then the 32-bit passes below give the 64-bit passes'
+// values. The prefix sums and the running sums on their way from one window to the next may pass
+// int32; they wrap (unsigned arithmetic), and every difference or window they give is exact.
+bool Fits32(const BlurWindow& w, int64_t maxAbs)
 {
     if (w.taps < 1) return true;
     const int64_t full = 256 * (2 * static_cast<int64_t>(w.taps) - 1) + 2 * w.a;
     const int64_t limit = std::numeric_limits<int32_t>::max();
-    return maxAbs * std::max<int64_t>({full, 256 * static_cast<int64_t>(length), 524288}) <= limit;
+    return maxAbs * std::max<int64_t>(full, 524288) <= limit;
+}
+
+// prefix[hi] - prefix[lo] of wrapping prefix sums: exact whenever the true sum fits in int32.
+inline int32_t PrefixSpan(const int32_t* prefix, int hi, int lo)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(prefix[hi]) - static_cast<uint32_t>(prefix[lo]));
 }
 
 int64_t MaxAbs(const int32_t* v, std::size_t count)
@@ -148,16 +93,16 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
         PlanePrefixAvx2(in, length, prefix);
     } else {
         prefix[0] = 0;
-        int32_t run = 0;  // in a register: reading back the previous store would serialise the loop
+        uint32_t run = 0;  // in a register: reading back the previous store would serialise the loop
         for (int i = 0; i < length; ++i) {
-            run += in[i];
-            prefix[i + 1] = run;
+            run += static_cast<uint32_t>(in[i]);
+            prefix[i + 1] = static_cast<int32_t>(run);
         }
     }
     const int32_t a = w.a;
     auto exact = [&](int j) {
         const int lo = std::max(j - T + 1, 0), hi = std::min(j + T - 1, length - 1);
-        int64_t s = 256 * static_cast<int64_t>(prefix[hi + 1] - prefix[lo]);
+        int64_t s = 256 * static_cast<int64_t>(PrefixSpan(prefix, hi + 1, lo));
         int64_t weight = 256 * static_cast<int64_t>(hi - lo + 1);
         if (a != 0 && j - T >= 0) s += static_cast<int64_t>(a) * in[j - T], weight += a;
         if (a != 0 && j + T < length) s += static_cast<int64_t>(a) * in[j + T], weight += a;
@@ -171,87 +116,122 @@ void BlurLineFromPrefix32(const int32_t* in, int32_t* out, int length, const Blu
                           ? PlaneRowInteriorAvx2(prefix, in, out, T + 1, interiorEnd + 1, T, a, reciprocal)
                           : T + 1;
     for (int j = first; j <= interiorEnd; ++j) {
-        const int32_t s = 256 * (prefix[j + T] - prefix[j - T + 1]) + a * (in[j - T] + in[j + T]);
+        const int32_t s = 256 * PrefixSpan(prefix, j + T, j - T + 1) + a * (in[j - T] + in[j + T]);
         out[j] = (reciprocal * s) >> 19;
     }
     for (int j = std::max(interiorEnd + 1, headEnd); j < length; ++j) exact(j);
 }
 
-// Outputs [first, end) of up to kStrip lanes of the column pass (element i of lane k at
-// in[i * stride + k]) in 32 bits, only when Fits32. The window of output `first` is summed
-// directly, so any range of outputs gives the values of the whole pass. The sums live in local
-// arrays that no store to the plane can alias, so the interior step vectorises (heap arrays
-// measured slower); the cut windows at both ends run the 64-bit running sum as BlurLanes does.
-constexpr int kStrip = 2048;
-void BlurStrip32(const int32_t* in, int32_t* out, int length, std::ptrdiff_t stride, int lanes,
-                 const BlurWindow& w, int first, int end)
+// The element arithmetic of the plane's blur for RunWindow (image/running_window.h), over `lanes`
+// parallel lines of one length: element i of lane k is read at in[(i - inFirst) * stride + k] and
+// output j written at out[(j - outFirst) * stride + k], so either side may be a band of rows of its
+// own. Acc int64_t serves any values; int32_t only when Fits32 (its sums wrap on their way from one
+// window to the next, and every window they give is exact). sums holds lanes entries (a local array
+// lets the interior step vectorise: stores to the plane cannot alias it).
+template <class Acc, int FixedLanes>
+class PlaneLines
 {
-    const int T = w.taps;
-    if (T < 1) {
-        for (int i = first; i < end; ++i)
-            std::copy(in + i * stride, in + i * stride + lanes, out + i * stride);
-        return;
+  public:
+    PlaneLines(const int32_t* inIn, std::ptrdiff_t inFirstIn, int32_t* outIn, std::ptrdiff_t outFirstIn,
+               std::ptrdiff_t strideIn, int lanesIn, const BlurWindow& windowIn, Acc* sumsIn)
+        : in(inIn),
+          inFirst(inFirstIn),
+          out(outIn),
+          outFirst(outFirstIn),
+          stride(strideIn),
+          lanes(FixedLanes > 0 ? FixedLanes : lanesIn),
+          window(windowIn),
+          sums(sumsIn)
+    {
     }
-    const int64_t a = w.a, g = w.g;
-    int64_t sums[kStrip] = {};
-    int64_t weight = 0;
-    auto line = [&](int i) { return in + static_cast<std::ptrdiff_t>(i) * stride; };
-    auto add = [&](int i, int64_t wt) {
-        if (i < 0 || i >= length || wt == 0) return;
-        const int32_t* v = line(i);
-        for (int k = 0; k < lanes; ++k) sums[k] += wt * v[k];
-        weight += wt;
-    };
-    auto storeExact = [&](int j) {
-        int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
-        for (int k = 0; k < lanes; ++k) o[k] = SaturateToInt32(sums[k] / weight);
-    };
-    auto step = [&](int j) {
-        add(j + T - 1, g);
-        add(j + T, a);
-        add(j - T - 1, -a);
-        add(j - T, -g);
-    };
-    const int interiorEnd = length - T - 1;
-    const auto interior = [&](int j) { return j > T && j <= interiorEnd; };
-    if (first >= end) return;
-    for (int i = first - T; i <= first + T; ++i) add(i, i - first >= 1 - T && i - first <= T - 1 ? 256 : a);
-    int j = first;
-    if (interior(j)) {
-        // The interior's 32-bit product (no overflow when Fits32).
-        int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
-        for (int k = 0; k < lanes; ++k) o[k] = static_cast<int32_t>((w.reciprocal * sums[k]) >> 19);
-    } else {
-        storeExact(j);
+    void Clear() { std::fill(sums, sums + lanes, Acc{0}); }
+    void Add(int i, int32_t w)
+    {
+        const int32_t* v = Line(i);
+        for (int k = 0; k < lanes; ++k) sums[k] = Plus(sums[k], static_cast<Acc>(static_cast<Acc>(w) * v[k]));
     }
-    for (++j; j < end && !interior(j); ++j) {
-        step(j);
-        storeExact(j);
+    void StoreExact(int j, int64_t weight)
+    {
+        int32_t* o = Target(j);
+        for (int k = 0; k < lanes; ++k) o[k] = SaturateToInt32(static_cast<int64_t>(sums[k]) / weight);
     }
-    if (j < end) {
-        const int interiorStop = std::min(end - 1, interiorEnd);
-        int32_t acc[kStrip];
-        for (int k = 0; k < lanes; ++k) acc[k] = static_cast<int32_t>(sums[k]);
-        const int32_t a32 = w.a, g32 = w.g, reciprocal = static_cast<int32_t>(w.reciprocal);
-        const bool avx2 = UseAvx2();
-        for (; j <= interiorStop; ++j) {
-            const int32_t* enterFull = line(j + T - 1);
-            const int32_t* enterEnd = line(j + T);
-            const int32_t* leaveEnd = line(j - T - 1);
-            const int32_t* leaveFull = line(j - T);
-            int32_t* o = out + static_cast<std::ptrdiff_t>(j) * stride;
-            const int done =
-                avx2 ? PlaneColumnStepAvx2(acc, enterFull, enterEnd, leaveEnd, leaveFull, o, lanes, a32, reciprocal) : 0;
-            for (int k = done; k < lanes; ++k) {
-                acc[k] += g32 * enterFull[k] + a32 * enterEnd[k] - a32 * leaveEnd[k] - g32 * leaveFull[k];
-                o[k] = (reciprocal * acc[k]) >> 19;
+    void Copy(int first, int end)
+    {
+        for (int i = first; i < end; ++i) std::copy(Line(i), Line(i) + lanes, Target(i));
+    }
+    int Interior(int j, int stop)
+    {
+        const int T = window.taps;
+        const Acc a = static_cast<Acc>(window.a), g = static_cast<Acc>(window.g);
+        const Acc reciprocal = static_cast<Acc>(window.reciprocal);
+        [[maybe_unused]] const bool avx2 = UseAvx2();
+        for (; j < stop; ++j) {
+            const int32_t* enterFull = Line(j + T - 1);
+            const int32_t* enterEnd = Line(j + T);
+            const int32_t* leaveEnd = Line(j - T - 1);
+            const int32_t* leaveFull = Line(j - T);
+            int32_t* o = Target(j);
+            int k = 0;
+            if constexpr (std::is_same_v<Acc, int32_t> && FixedLanes == 0)
+                if (avx2)
+                    k = PlaneColumnStepAvx2(sums, enterFull, enterEnd, leaveEnd, leaveFull, o, lanes, a,
+                                            reciprocal);
+            for (; k < lanes; ++k) {
+                sums[k] =
+                    Plus(sums[k], g * enterFull[k] + a * enterEnd[k] - a * leaveEnd[k] - g * leaveFull[k]);
+                o[k] = SaturateToInt32(static_cast<int64_t>((reciprocal * sums[k]) >> 19));
             }
         }
-        for (int k = 0; k < lanes; ++k) sums[k] = acc[k];
+        return stop;
     }
-    for (; j < end; ++j) {
-        step(j);
-        storeExact(j);
+
+  private:
+    static Acc Plus(Acc s, Acc v)
+    {
+        using Wide = std::make_unsigned_t<Acc>;
+        return static_cast<Acc>(static_cast<Wide>(s) + static_cast<Wide>(v));
+    }
+    const int32_t* Line(int i) const { return in + (i - inFirst) * stride; }
+    int32_t* Target(int j) const { return out + (j - outFirst) * stride; }
+
+    const int32_t* in;
+    std::ptrdiff_t inFirst;
+    int32_t* out;
+    std::ptrdiff_t outFirst;
+    std::ptrdiff_t stride;
+    int lanes;
+    const BlurWindow& window;
+    Acc* sums;
+};
+
+// Outputs [first, end) of laneCount parallel lines (PlaneLines says where they lie).
+template <class Acc, int FixedLanes = 0>
+void RunningWindow(const int32_t* in, std::ptrdiff_t inFirst, int32_t* out, std::ptrdiff_t outFirst,
+                   int length, std::ptrdiff_t stride, int laneCount, const BlurWindow& w, int first, int end,
+                   Acc* sums)
+{
+    PlaneLines<Acc, FixedLanes> lines(in, inFirst, out, outFirst, stride, laneCount, w, sums);
+    RunWindow(lines, length, w.taps, w.a, w.taps + 1, length - w.taps - 1, first, end);
+}
+
+// Lanes per call of the column pass: the sums of one strip stay in a local array.
+constexpr int kStrip = 2048;
+
+// Outputs [first, end) of the column pass of rows x cols values, row i of the input at
+// in + (i - inFirst) x cols, output row j at out + j x cols: in 32 bits when in32 (only when
+// Fits32), else by the 64-bit sums; the same values.
+void ColumnsOfRows(const int32_t* in, std::ptrdiff_t inFirst, int32_t* out, int rows, int cols,
+                   const BlurWindow& w, bool in32, int first, int end)
+{
+    for (int k0 = 0; k0 < cols; k0 += kStrip) {
+        const int lanes = std::min(kStrip, cols - k0);
+        if (in32) {
+            int32_t sums[kStrip];
+            RunningWindow<int32_t>(in + k0, inFirst, out + k0, 0, rows, cols, lanes, w, first, end, sums);
+        } else {
+            int64_t sums[kStrip];
+            RunningWindow<int64_t>(in + k0, inFirst, out + k0, 0, rows, cols, lanes, w, first, end, sums);
+        }
     }
 }
 
@@ -314,7 +294,7 @@ void ThresholdRange(int32_t* v, std::size_t count, int scale, int threshold, Thr
 
 }  // namespace
 
-IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOpenIn, bool withSpare)
+IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOpenIn, Storage storage)
     : rows(rowCount), cols(colCount), interlaced(interlacedIn ? 1 : 0), allRowsOpen(allRowsOpenIn ? 1 : 0)
 {
     if (rowCount < 0 || colCount < 0) return;
@@ -322,9 +302,11 @@ IntPlane::IntPlane(int rowCount, int colCount, bool interlacedIn, bool allRowsOp
     // Zero-filled, so a plane that an interrupted or failed filter left unwritten reads as no edge.
     // The allocator raises its memory exception on failure; what was obtained is freed on the way out.
     const std::size_t n = static_cast<std::size_t>(rowCount);
+    const bool withSpare = storage == Storage::WithSpare;
     if (withSpare && count > static_cast<std::size_t>(-1) / 2) throw CMemoryException();
     std::unique_ptr<int32_t[], ArrayFree> v(static_cast<int32_t*>(
-        withSpare ? FxAllocate(AllocationBytes(2 * count)) : FxAllocateZeroed(AllocationBytes(count))));
+        storage == Storage::Zeroed ? FxAllocateZeroed(AllocationBytes(count))
+                                   : FxAllocate(AllocationBytes(withSpare ? 2 * count : count))));
     std::unique_ptr<int32_t[], ArrayFree> start(FxNewArray<int32_t>(n));
     std::unique_ptr<int32_t[], ArrayFree> end(FxNewArray<int32_t>(n));
     std::unique_ptr<uint8_t[], ArrayFree> open(FxNewArray<uint8_t>(n));
@@ -384,6 +366,13 @@ void IntPlane::ApplyThresholdReference(int scale, int threshold, ThresholdKind k
                        kind);
 }
 
+IntPlane::BlurWindow IntPlane::MakeBlurWindow(int taps, int fraction, int length)
+{
+    return MakeWindow(taps, fraction, length);
+}
+
+bool IntPlane::BlurFits32(const BlurWindow& window, int64_t maxAbs) { return Fits32(window, maxAbs); }
+
 void IntPlane::BlurRows(int taps, int fraction)
 {
     if (!ready || scratch == nullptr || rows <= 0 || cols <= 0) return;
@@ -391,7 +380,7 @@ void IntPlane::BlurRows(int taps, int fraction)
     int64_t sum = 0;
     for (int y = 0; y < rows; ++y) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * cols;
-        BlurLanes<1>(values + at, scratch + at, cols, 1, 1, w, &sum);
+        RunningWindow<int64_t, 1>(values + at, 0, scratch + at, 0, cols, 1, 1, w, 0, cols, &sum);
     }
 }
 
@@ -400,7 +389,7 @@ void IntPlane::BlurColumn(int taps, int fraction, int column)
     if (!ready || scratch == nullptr || rows <= 0 || column < 0 || column >= cols) return;
     const BlurWindow w = MakeWindow(taps, fraction, rows);
     int64_t sum = 0;
-    BlurLanes<1>(scratch + column, values + column, rows, cols, 1, w, &sum);
+    RunningWindow<int64_t, 1>(scratch + column, 0, values + column, 0, rows, cols, 1, w, 0, rows, &sum);
 }
 
 void IntPlane::BoxBlur(float radius, WorkerPool* pool, int32_t* lentScratch)
@@ -447,36 +436,27 @@ BlurPlan PlanBlur(float radius, bool interlaced, int rows, int cols)
 }
 
 // One line of the row pass: in 32 bits when in32 (only when Fits32; the same values), else by the
-// 64-bit running sum.
+// 64-bit running sum; the 32-bit prefix sums live in the slot's scratch.
 void BlurRowPass(const int32_t* line, int32_t* out, int cols, const BlurWindow& w, bool in32,
-                 std::vector<int32_t>& prefix)
+                 SlotScratch<int32_t>& prefixes, int32_t slot)
 {
     if (in32) {
-        prefix.resize(static_cast<std::size_t>(cols) + 1);
-        BlurLineFromPrefix32(line, out, cols, w, prefix.data());
+        BlurLineFromPrefix32(line, out, cols, w, prefixes.Get(slot, static_cast<std::size_t>(cols) + 1));
         return;
     }
     int64_t sum = 0;
-    BlurLanes<1>(line, out, cols, 1, 1, w, &sum);
+    RunningWindow<int64_t, 1>(line, 0, out, 0, cols, 1, 1, w, 0, cols, &sum);
 }
 
-// The column pass of rows x cols values: 32-bit strips of columns in bands of rows (on the pool
-// when given) when in32 (only when Fits32), else every column at once by the 64-bit running sums,
-// the same arithmetic as BlurColumn per column (IntPlane.ColumnPassEqualsPerColumnPass).
+// The column pass of rows x cols values in bands of output rows (on the pool when given): each
+// band writes whole rows of its own, and the window sums it starts from cost a few rows. The
+// 64-bit sums give the arithmetic of BlurColumn per column (IntPlane.ColumnPassEqualsPerColumnPass).
 void BlurColumnPass(const int32_t* in, int32_t* out, int rows, int cols, const BlurWindow& w, bool in32,
                     WorkerPool* pool)
 {
-    if (in32) {
-        // Bands of output rows, every column: each band writes whole rows of its own, and the
-        // window sums it starts from cost a few rows.
-        RunBandsOf(pool, rows, pool != nullptr ? 64 : rows, [&](int32_t, int32_t first, int32_t end) {
-            for (int k0 = 0; k0 < cols; k0 += kStrip)
-                BlurStrip32(in + k0, out + k0, rows, cols, std::min(kStrip, cols - k0), w, first, end);
-        });
-        return;
-    }
-    std::vector<int64_t> sums(static_cast<std::size_t>(cols));
-    BlurLanes<0>(in, out, rows, cols, cols, w, sums.data());
+    RunBandsOf(pool, rows, pool != nullptr ? 64 : rows, [&](int32_t, int32_t first, int32_t end) {
+        ColumnsOfRows(in, 0, out, rows, cols, w, in32, first, end);
+    });
 }
 
 }  // namespace
@@ -504,54 +484,55 @@ void IntPlane::BoxBlurPasses(float radius, bool reference, WorkerPool* pool, int
     // The blurred rows stay within the values' range, so one bound serves both passes; the
     // reference takes the 64-bit sums throughout.
     const int64_t maxAbs = reference ? 0 : PlaneMaxAbs(*this, pool);
-    const bool rows32 = !reference && Fits32(plan.row, cols, maxAbs);
-    const bool columns32 = !reference && Fits32(plan.column, rows, maxAbs);
-    std::vector<int32_t> prefixes[kMaxBandSlots];
+    const bool rows32 = !reference && Fits32(plan.row, maxAbs);
+    const bool columns32 = !reference && Fits32(plan.column, maxAbs);
+    SlotScratch<int32_t> prefixes;
     RunBandsOf(pool, rows, 16, [&](int32_t slot, int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y)
-            BlurRowPass(Row(y), scratch + (Row(y) - values), cols, plan.row, rows32, prefixes[slot]);
+            BlurRowPass(Row(y), scratch + (Row(y) - values), cols, plan.row, rows32, prefixes, slot);
     });
     BlurColumnPass(scratch, values, rows, cols, plan.column, columns32, pool);
 }
 
-IntPlane::ThresholdThenBlur::ThresholdThenBlur(IntPlane& planeIn, int scaleIn, int thresholdIn, ThresholdKind kindIn,
-                                               float radius, int32_t* rowsOutIn)
-    : plane(planeIn), scale(scaleIn), threshold(thresholdIn), kind(kindIn), blurs(radius > 0.0f), rowsOut(rowsOutIn)
+IntPlane::ThresholdThenBlur::ThresholdThenBlur(IntPlane& planeIn, int scaleIn, int thresholdIn,
+                                               ThresholdKind kindIn, float radius)
+    : plane(planeIn), scale(scaleIn), threshold(thresholdIn), kind(kindIn), blurs(radius > 0.0f)
 {
     if (!plane.ready || plane.rows <= 0 || plane.cols <= 0) return;
     const BlurPlan plan = PlanBlur(radius, plane.interlaced != 0, plane.rows, plane.cols);
     rowWindow = plan.row;
     columnWindow = plan.column;
-    if (blurs && rowsOut == nullptr) {
-        const std::size_t count = static_cast<std::size_t>(plane.rows) * static_cast<std::size_t>(plane.cols);
-        rowsOut = ownRows = static_cast<int32_t*>(FxAllocate(AllocationBytes(count)));
-    }
 }
 
-IntPlane::ThresholdThenBlur::~ThresholdThenBlur() { FxFree(ownRows); }
-
-void IntPlane::ThresholdThenBlur::Row(int32_t slot, int y, int32_t* line)
+int64_t IntPlane::ThresholdThenBlur::Line(int32_t slot, int32_t* line, int32_t* out)
 {
-    if (!plane.ready || y < 0 || y >= plane.rows || plane.cols <= 0) return;
+    if (!plane.ready || plane.cols <= 0) return 0;
     const std::size_t n = static_cast<std::size_t>(plane.cols);
     ThresholdRange(line, n, scale, threshold, kind);
-    int32_t* row = plane.Row(y);
-    if (!blurs) {
-        if (line != row) std::copy(line, line + n, row);
-        return;
-    }
     const int64_t m = MaxAbs(line, n);
-    slotMax[slot] = std::max(slotMax[slot], m);
-    BlurRowPass(line, rowsOut + (row - plane.values), plane.cols, rowWindow, Fits32(rowWindow, plane.cols, m),
-                prefixes[slot]);
+    if (!blurs) {
+        if (line != out) std::copy(line, line + n, out);
+        return m;
+    }
+    BlurRowPass(line, out, plane.cols, rowWindow, Fits32(rowWindow, m), prefixes, slot);
+    return m;
 }
 
-void IntPlane::ThresholdThenBlur::Columns(WorkerPool* pool)
+void IntPlane::ThresholdThenBlur::ColumnsOfBand(const int32_t* lines, int32_t lo, int32_t first, int32_t end,
+                                                int64_t maxAbs)
 {
-    if (!blurs || !plane.ready || plane.rows <= 0 || plane.cols <= 0) return;
-    const int64_t maxAbs = *std::max_element(std::begin(slotMax), std::end(slotMax));
-    BlurColumnPass(rowsOut, plane.values, plane.rows, plane.cols, columnWindow, Fits32(columnWindow, plane.rows, maxAbs),
-                   pool);
+    if (!plane.ready || plane.rows <= 0 || plane.cols <= 0) return;
+    first = std::max(first, 0);
+    end = std::min(end, plane.rows);
+    if (!blurs) {
+        for (int32_t y = first; y < end; ++y) {
+            const int32_t* from = lines + static_cast<std::ptrdiff_t>(y - lo) * plane.cols;
+            std::copy(from, from + plane.cols, plane.Row(y));
+        }
+        return;
+    }
+    ColumnsOfRows(lines, lo, plane.values, plane.rows, plane.cols, columnWindow, Fits32(columnWindow, maxAbs),
+                  first, end);
 }
 
 void IntPlane::Clear(WorkerPool* pool)

@@ -17,11 +17,12 @@ enum class ThresholdKind : int { Positive = 0, Negative = 1, Absolute = 2 };
 class IntPlane : public CObject
 {
   public:
-    // Values start at 0 so that a plane some operation left unwritten reads as "no edge". withSpare:
-    // the same block also holds `spare`, rows x cols more values for the owner's frame-sized
-    // scratch, and nothing is cleared: the owner writes every value before use (or calls Clear). One
-    // block then serves where several would each cost their first touch of every page.
-    IntPlane(int rows, int cols, bool interlaced, bool allRowsOpen, bool withSpare = false);
+    // How the values' block is made. Zeroed: values start at 0, so that a plane some operation left
+    // unwritten reads as "no edge". Unset: nothing is cleared; the owner writes every value before
+    // use (or calls Clear). WithSpare: unset, and the same block also holds `spare`, rows x cols
+    // more values for the owner's frame-sized scratch.
+    enum class Storage { Zeroed, Unset, WithSpare };
+    IntPlane(int rows, int cols, bool interlaced, bool allRowsOpen, Storage storage = Storage::Zeroed);
     ~IntPlane();
     IntPlane(const IntPlane&) = delete;
     IntPlane& operator=(const IntPlane&) = delete;
@@ -32,7 +33,8 @@ class IntPlane : public CObject
     // The same rule in 64 bits throughout; ApplyThreshold takes 32 bits when nothing can overflow.
     void ApplyThresholdReference(int scale, int threshold, ThresholdKind kind);
     // Separable box blur with a fractional radius in pixels (radius >= 0, values 0..4095). With a
-    // pool the rows, then the column strips, run in bands (the values are the same).
+    // pool the row pass runs in bands of rows, then the column pass in bands of output rows (the
+    // values are the same).
     // lentScratch, when given, holds rows x cols values that the blur may overwrite: its row pass
     // writes there instead of into a block of its own.
     void BoxBlur(float radius, WorkerPool* pool = nullptr, int32_t* lentScratch = nullptr);
@@ -62,28 +64,36 @@ class IntPlane : public CObject
         int32_t g = 256;
         int64_t reciprocal = 0;  // only meaningful when the interior is not empty
     };
+    // The window of a line of this length for taps and fraction (taps cut to half the line).
+    static BlurWindow MakeBlurWindow(int taps, int fraction, int length);
+    // Whether the 32-bit passes serve a line of this window over values within +-maxAbs; the
+    // 64-bit running sums serve the others (the values are the same). The line's length plays no
+    // part: only the window sums and their products with the reciprocal must fit.
+    static bool BlurFits32(const BlurWindow& window, int64_t maxAbs);
 
-    // ApplyThreshold and then BoxBlur a row at a time, for an owner that makes the rows in bands and
-    // finishes each while it is still in cache (the light's edge map): Row once for every row of
-    // the plane, then Columns. The same values as the two passes over the whole plane.
+    // ApplyThreshold and then BoxBlur in bands of rows, for an owner that makes the rows in bands
+    // and finishes each band while it is still in cache (the light's edge map): every line the
+    // band's outputs reach goes through Line, then ColumnsOfBand writes the band's rows of the
+    // plane. The same values as the two passes over the whole plane.
     class ThresholdThenBlur
     {
       public:
-        // With radius > 0 the thresholded rows are blurred into rowsOut (rows x cols values apart
-        // from the plane's; a block of its own when null); without a blur they go to the plane.
-        ThresholdThenBlur(IntPlane& plane, int scale, int threshold, ThresholdKind kind, float radius,
-                          int32_t* rowsOut);
-        ~ThresholdThenBlur();
+        ThresholdThenBlur(IntPlane& plane, int scale, int threshold, ThresholdKind kind, float radius);
         ThresholdThenBlur(const ThresholdThenBlur&) = delete;
         ThresholdThenBlur& operator=(const ThresholdThenBlur&) = delete;
 
         bool Blurs() const { return blurs; }
-        // Row y from line, cols values that it thresholds in place (the plane's row y or any other
-        // buffer), on band slot `slot`.
-        void Row(int32_t slot, int y, int32_t* line);
-        // The column pass of the blurred rows into the values, once every row is in (nothing
-        // without a blur). With a pool the column strips run in bands.
-        void Columns(WorkerPool* pool);
+        // Rows the column pass of a band of outputs [first, end) reads beyond it on each side:
+        // lines [first - reach, end + reach) within the plane (0 without a blur).
+        int32_t ColumnReach() const { return blurs ? columnWindow.taps + 1 : 0; }
+        // One line of the plane's width: thresholded in place, then row-blurred into out (another
+        // buffer) with a blur; without one out receives the thresholded values (out may be line
+        // then). On band slot `slot`; answers the largest |value| of the thresholded line.
+        int64_t Line(int32_t slot, int32_t* line, int32_t* out);
+        // The plane's rows [first, end) from the finished lines [lo, lo + n) at lines (line y at
+        // lines + (y - lo) x cols), which hold every line the band reaches; maxAbs bounds their
+        // values. Without a blur the lines are copied.
+        void ColumnsOfBand(const int32_t* lines, int32_t lo, int32_t first, int32_t end, int64_t maxAbs);
 
       private:
         IntPlane& plane;
@@ -93,10 +103,7 @@ class IntPlane : public CObject
         bool blurs;
         BlurWindow rowWindow;
         BlurWindow columnWindow;
-        int32_t* rowsOut;
-        int32_t* ownRows = nullptr;
-        int64_t slotMax[kMaxBandSlots] = {};  // the largest thresholded value each slot saw
-        std::vector<int32_t> prefixes[kMaxBandSlots];
+        SlotScratch<int32_t> prefixes;
     };
 
   private:
@@ -104,7 +111,7 @@ class IntPlane : public CObject
 
   public:
     int32_t* values = nullptr;
-    int32_t* spare = nullptr;  // withSpare only: inside the values' block, not freed on its own
+    int32_t* spare = nullptr;  // WithSpare only: inside the values' block, not freed on its own
     int32_t* scratch = nullptr;
     uint8_t* rowOpen = nullptr;
     int32_t* rowStart = nullptr;

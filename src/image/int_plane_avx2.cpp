@@ -4,7 +4,7 @@
 
 #if FX_HAVE_AVX2
 
-FX_AVX2 void PlanePrefixAvx2(const int32_t* in, int length, int32_t* prefix)
+FX_TARGET_AVX2 void PlanePrefixAvx2(const int32_t* in, int length, int32_t* prefix)
 {
     prefix[0] = 0;
     __m256i carry = _mm256_setzero_si256();
@@ -26,8 +26,8 @@ FX_AVX2 void PlanePrefixAvx2(const int32_t* in, int length, int32_t* prefix)
     }
 }
 
-FX_AVX2 int PlaneRowInteriorAvx2(const int32_t* prefix, const int32_t* in, int32_t* out, int j0, int j1, int taps,
-                                 int32_t a, int32_t reciprocal)
+FX_TARGET_AVX2 int PlaneRowInteriorAvx2(const int32_t* prefix, const int32_t* in, int32_t* out, int j0,
+                                        int j1, int taps, int32_t a, int32_t reciprocal)
 {
     const __m256i r = _mm256_set1_epi32(reciprocal), av = _mm256_set1_epi32(a);
     int j = j0;
@@ -39,9 +39,9 @@ FX_AVX2 int PlaneRowInteriorAvx2(const int32_t* prefix, const int32_t* in, int32
     return j;
 }
 
-FX_AVX2 int PlaneColumnStepAvx2(int32_t* acc, const int32_t* enterFull, const int32_t* enterEnd,
-                                const int32_t* leaveEnd, const int32_t* leaveFull, int32_t* out, int lanes, int32_t a,
-                                int32_t reciprocal)
+FX_TARGET_AVX2 int PlaneColumnStepAvx2(int32_t* acc, const int32_t* enterFull, const int32_t* enterEnd,
+                                       const int32_t* leaveEnd, const int32_t* leaveFull, int32_t* out,
+                                       int lanes, int32_t a, int32_t reciprocal)
 {
     const __m256i r = _mm256_set1_epi32(reciprocal);
     const __m256i av = _mm256_set1_epi32(a), gv = _mm256_set1_epi32(256 - a);
@@ -55,7 +55,7 @@ FX_AVX2 int PlaneColumnStepAvx2(int32_t* acc, const int32_t* enterFull, const in
     return k;
 }
 
-FX_AVX2 std::size_t PlaneMaxMinAvx2(const int32_t* v, std::size_t count, int32_t& hi, int32_t& lo)
+FX_TARGET_AVX2 std::size_t PlaneMaxMinAvx2(const int32_t* v, std::size_t count, int32_t& hi, int32_t& lo)
 {
     __m256i h = _mm256_set1_epi32(hi), l = _mm256_set1_epi32(lo);
     std::size_t i = 0;
@@ -74,7 +74,8 @@ FX_AVX2 std::size_t PlaneMaxMinAvx2(const int32_t* v, std::size_t count, int32_t
     return i;
 }
 
-FX_AVX2 std::size_t PlaneThresholdAvx2(int32_t* v, std::size_t count, int32_t scale, int32_t t, int kind)
+FX_TARGET_AVX2 std::size_t PlaneThresholdAvx2(int32_t* v, std::size_t count, int32_t scale, int32_t t,
+                                              int kind)
 {
     const __m256i sc = _mm256_set1_epi32(scale), tv = _mm256_set1_epi32(t), zero = _mm256_setzero_si256();
     std::size_t i = 0;

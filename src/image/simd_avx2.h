@@ -1,14 +1,8 @@
 #pragma once
 // How the AVX2 loops are compiled: each is a function of its own with the target attribute, so the
 // rest of the module keeps the build's baseline (x87 on the 32-bit target) and the processor check
-// of UseAvx2 (image/cpu_features.h) decides at run time whether one is called.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define FX_HAVE_AVX2 1
-#define FX_AVX2 __attribute__((target("avx2")))
-#else
-#define FX_HAVE_AVX2 0
-#define FX_AVX2
-#endif
+// of UseAvx2 decides at run time whether one is called.
+#include "image/cpu_features.h"
 
 #if FX_HAVE_AVX2
 #include <immintrin.h>
@@ -16,19 +10,19 @@
 #include <cstdint>
 
 // Unaligned loads and stores of eight int32 values.
-FX_AVX2 inline __m256i LoadInts8(const int32_t* p)
+FX_TARGET_AVX2 inline __m256i LoadInts8(const int32_t* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
-FX_AVX2 inline void StoreInts8(int32_t* p, __m256i v)
+FX_TARGET_AVX2 inline void StoreInts8(int32_t* p, __m256i v)
 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
 // One step of a fractional running window (g = 256 - a): s + g enterFull + a enterEnd - a leaveEnd
 // - g leaveFull.
-FX_AVX2 inline __m256i FractionalWindowStep(__m256i s, __m256i enterFull, __m256i enterEnd, __m256i leaveEnd,
-                                            __m256i leaveFull, __m256i a, __m256i g)
+FX_TARGET_AVX2 inline __m256i FractionalWindowStep(__m256i s, __m256i enterFull, __m256i enterEnd,
+                                                   __m256i leaveEnd, __m256i leaveFull, __m256i a, __m256i g)
 {
     s = _mm256_add_epi32(s, _mm256_mullo_epi32(g, enterFull));
     s = _mm256_add_epi32(s, _mm256_mullo_epi32(a, enterEnd));

@@ -4,7 +4,11 @@
 // the next `grain` items until none are left, so a worker that starts late simply claims fewer.
 // Which participant runs an item never changes its result: a band writes only its own items'
 // outputs and its own slot's scratch, and reads what no band writes.
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#include "memory_exception.h"
 
 class WorkerPool;
 
@@ -20,6 +24,50 @@ class BandWork
 
 // Slots are numbered below this: the calling thread and at most eight jobs.
 inline constexpr int32_t kMaxBandSlots = 9;
+
+// A buffer of trivial values from the framework's allocator, grown on demand (contents then
+// unspecified): the scratch of a pass, reached by --fail-alloc like every other block. Get raises
+// CMemoryException when the memory cannot be had (in a band: raised again on RunBands' caller).
+template <class T>
+class ScratchBuffer
+{
+    static_assert(std::is_trivially_destructible_v<T>, "scratch holds trivial values");
+
+  public:
+    ScratchBuffer() = default;
+    ~ScratchBuffer() { FxFree(data_); }
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+    // At least count values.
+    T* Get(std::size_t count)
+    {
+        if (count > count_ || data_ == nullptr) {
+            FxFree(data_);
+            data_ = nullptr;
+            count_ = 0;
+            if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw CMemoryException();
+            data_ = static_cast<T*>(FxAllocate(count == 0 ? 1 : count * sizeof(T)));
+            count_ = count;
+        }
+        return data_;
+    }
+
+  private:
+    T* data_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+// One scratch buffer per band slot.
+template <class T>
+class SlotScratch
+{
+  public:
+    T* Get(int32_t slot, std::size_t count) { return buffers_[slot].Get(count); }
+
+  private:
+    ScratchBuffer<T> buffers_[kMaxBandSlots];
+};
 
 // The scratch slots RunBands may use with this pool: its running workers and the calling thread;
 // 1 without a pool.

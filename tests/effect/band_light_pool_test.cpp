@@ -7,8 +7,12 @@
 
 #include "effect/band_light.h"
 #include "effect/light_test_support.h"
+#include "filters/box_blur.h"
+#include "filters/edge_light_filter.h"
+#include "image/int_plane.h"
 #include "memory_exception.h"
 #include "select/selectrix_mask.h"
+#include "support/loop_paths.h"
 #include "threads.h"
 #include "workers/worker_pool.h"
 
@@ -213,6 +217,80 @@ TEST(BandLightPool, AllocationFailuresForTheBandsGiveTheSameFrame)
             EXPECT_EQ(pooled.pixels, plain.pixels);
         }
     }
+}
+
+// The edge map by the plain road, one whole step after the other: the pre-blur's two reference
+// passes, the convolution line by line, the 64-bit threshold and the running-sum post-blur.
+std::vector<int32_t> PlainEdgeMap(TestImage& in, TestImage& out, const LightParams& p)
+{
+    const int w = in.width, h = in.height;
+    TestImage rows(w, h), blurred(w, h);
+    TQXWorld* source = &in.world;
+    const int32_t r = static_cast<int32_t>(128.0 * p.edgePreBlur);
+    if (r != 0) {
+        const bool fractional = (r & 255) != 0;
+        const int taps = fractional ? (r >> 8) + 1 : r >> 8;
+        BoxBlurRowsReference(&rows.world, &in.world, fractional, taps, r & 255, false);
+        BoxBlurColumnsReference(&rows.world, &blurred.world, fractional, taps, r & 255, false);
+        source = &blurred.world;
+    }
+    IntPlane plane(h, w, false, true);
+    int32_t weights[9];
+    BlendCompassKernel(p.edgeDirection, false, weights);
+    ConvolutionKernel kernel(nullptr, weights, 0.0f, &out.world, &plane, p.edgeChannel);
+    for (int y = 0; y < h; ++y) kernel.ConvolveLine(source, y);
+    plane.ApplyThresholdReference(64, static_cast<int>(6.4 * p.edgeThreshold), ThresholdKind::Negative);
+    if (p.edgePostBlur > 0.0f) plane.BoxBlurReference(p.edgePostBlur);
+    return std::vector<int32_t>(plane.values, plane.values + static_cast<std::size_t>(w) * h);
+}
+
+TEST(BandLightPool, EdgeMapInBandsEqualsThePlainRoad)
+{
+    // Pre-blurs made in the bands (reaching a few rows) and over the whole input first (reaching
+    // far, or past the image), post-blurs short and past the image, odd sizes; without a pool and
+    // on four workers, plain and AVX2 loops.
+    const int sizes[][2] = {{29, 601}, {13, 9}, {70, 37}, {2, 140}};
+    const float preBlurs[] = {0.0f, 0.5f, 2.0f, 7.5f, 31.0f, 40.0f, 2000.0f};
+    const float postBlurs[] = {0.0f, 1.5f, 3.0f, 700.0f};
+    for (const auto& size : sizes)
+        for (float pre : preBlurs)
+            for (float post : postBlurs) {
+                SCOPED_TRACE(testing::Message()
+                             << size[0] << "x" << size[1] << " pre " << pre << " post " << post);
+                TestImage in(size[0], size[1], BlackPixel, true);
+                TestImage out(size[0], size[1], ClearPixel);
+                Paint(in, 5);
+                LightParams p;
+                p.centerX = 3.0f;
+                p.centerY = 4.0f;
+                p.direction = p.edgeDirection = 117.0f;
+                p.coneHalfWidth = 9.0f;
+                p.edgeChannel = EdgeChannel::Luma;
+                p.edgeIntensity = 80.0f;
+                p.edgeThreshold = 1.5f;
+                p.edgePreBlur = pre;
+                p.edgePostBlur = post;
+                p.viewEdgesOnly = 1;
+                const std::vector<int32_t> expected = PlainEdgeMap(in, out, p);
+                for (int workers : {0, 4})
+                    ForEachLoopPath([&] {
+                        TestHost host;
+                        if (workers > 0) {
+                            SetProcessorCountForTesting(workers);
+                            host.ownPool = new WorkerPool();
+                            SetProcessorCountForTesting(0);
+                        }
+                        BandLight light(&host, &in.world, &out.world, p, LightBlendParams(), &in.world,
+                                        SampleMode::Bilinear, nullptr, 0);
+                        ASSERT_TRUE(light.ready);
+                        light.Render();
+                        ASSERT_EQ(light.status, 0);
+                        ASSERT_EQ(std::vector<int32_t>(light.edgeMap->values,
+                                                       light.edgeMap->values + expected.size()),
+                                  expected)
+                            << workers << " workers";
+                    });
+            }
 }
 
 }  // namespace

@@ -407,7 +407,7 @@ TEST(BandLightMasks, BothMasksWeightTheIntensities)
 
 namespace {
 
-TEST(BandLightEdges, PreBlurImagesLiveInTheEdgeMapsBlock)
+TEST(BandLightEdges, PreBlurTakesNoImageMemory)
 {
     // The blurred input and the blur's row pass take no image memory of their own: with every
     // image allocation failing, the pre-blurred edges are those of a frame without failures, and
@@ -442,6 +442,32 @@ TEST(BandLightEdges, PreBlurImagesLiveInTheEdgeMapsBlock)
             blurred |= normal.out.At(x, y) != plain.out.At(x, y);
         }
     EXPECT_TRUE(blurred);
+}
+
+TEST(BandLightEdges, PreBlurAsksTheMaskedBlursStopChecks)
+{
+    // The masked blur asks before rows 0, 64 and 128 of a 130-row input; then the convolution
+    // before and after lines 0, 64 and 128, then the rows; a stop answered in the blur's checks
+    // ends the frame at the convolution's first check, which gets the same answer.
+    struct Case
+    {
+        float preBlur;
+        int32_t stopAtCall;
+        int32_t calls;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 6 + 3 + 130}, {0.001f, 0, 6 + 3 + 130}, {2.0f, 0, 3 + 6 + 3 + 130}, {2.0f, 2, 2 + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.preBlur << " stop " << c.stopAtCall);
+        BandFixture f(8, 130, WhitePixel);
+        LightParams p = Geometry(4.0f, 60.0f, 0.0f, 100.0f);
+        p.edgeIntensity = 10.0f;
+        p.edgePreBlur = c.preBlur;
+        f.host.stopAtCall = c.stopAtCall;
+        BandLight light = f.Make(p, WhiteLight());
+        light.Render();
+        EXPECT_EQ(f.host.progressCalls, c.calls);
+    }
 }
 
 TEST(BandLightEdges, StopInsideTheEdgeFilterEndsTheFrame)

@@ -6,6 +6,7 @@
 
 #include "filters/box_blur.h"
 #include "image/tqx_world.h"
+#include "memory_exception.h"
 #include "support/loop_paths.h"
 #include "threads.h"
 #include "workers/worker_pool.h"
@@ -137,7 +138,9 @@ TEST(BoxBlurFastPath, RowsThenColumnsInOneGoEqualTheTwoReferencePasses)
     for (const auto& size : kSizes) {
         const int w = size[0], h = size[1];
         const int far = 256 * (std::max(w, h) + 3);
-        const int radii[][2] = {{0, 0}, {256, 256}, {256, 640}, {384, 100}, {1024, 0}, {far, far + 77}, {77, 20000}};
+        // 3584 and 3840: the last vertical reach of bands of their own (16 rows) and the first beyond.
+        const int radii[][2] = {{0, 0},          {256, 256},  {256, 640},   {384, 100}, {1024, 0},
+                                {far, far + 77}, {77, 20000}, {3584, 3584}, {100, 3840}};
         for (const auto& r : radii) {
             Image src(w, h, (w + h) % 2 == 0), ref(w, h, false), rows(w, h, false);
             Randomise(src.pixels, rng, false);
@@ -164,6 +167,37 @@ TEST(BoxBlurFastPath, RowsThenColumnsInOneGoEqualTheTwoReferencePasses)
     EXPECT_FALSE(BoxBlurRowsThenColumns(&a.world, &b.world, 256, 256));
     EXPECT_FALSE(BoxBlurRowsThenColumns(&a.world, &a.world, 256, 256));
     EXPECT_EQ(b.pixels, before);
+}
+
+TEST(BoxBlurFastPath, BandScratchComesFromTheFrameworksAllocator)
+{
+    // The bands' buffers are the allocator's like every other block: when none can be had the
+    // blur raises its memory exception (on the calling thread, also from a band on a worker) and
+    // holds nothing afterwards.
+    SetProcessorCountForTesting(4);
+    WorkerPool pool;
+    SetProcessorCountForTesting(0);
+    Image src(40, 150, false), out(40, 150, false);
+    for (int radius : {256, 20000}) {
+        SCOPED_TRACE(radius);
+        const int blocks = FxAllocLiveBlocks();
+        const int before = FxAnyAllocAttempts();
+        ASSERT_TRUE(BoxBlurRowsThenColumns(&src.world, &out.world, radius, radius));
+        const int allocations = FxAnyAllocAttempts() - before;
+        ASSERT_GE(allocations, 4) << "the state, the source's rows and the bands' buffers";
+        for (int n = 1; n <= allocations; ++n) {
+            FxAllocFailNth(n);
+            EXPECT_THROW(BoxBlurRowsThenColumns(&src.world, &out.world, radius, radius), CMemoryException)
+                << n;
+            FxAllocResetFailures();
+            EXPECT_EQ(FxAllocLiveBlocks(), blocks) << n;
+        }
+        // On the pool a job that cannot be posted runs on the calling thread; the bands' buffers fail.
+        FxAllocFailAll(true);
+        EXPECT_THROW(BoxBlurRowsThenColumns(&src.world, &out.world, radius, radius, &pool), CMemoryException);
+        FxAllocResetFailures();
+        EXPECT_EQ(FxAllocLiveBlocks(), blocks);
+    }
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <vector>
 
-#include "image/int_plane.h"
 #include "filters_test_support.h"
+#include "image/int_plane.h"
 #include "image/tqx_world.h"
 #include "support/loop_paths.h"
+#include "threads.h"
+#include "workers/worker_pool.h"
 
 namespace {
 
@@ -261,6 +263,34 @@ TEST(EdgeLightFilter, StopAnswerEndsTheConvolutionAndLeavesTheRestZero)
     EXPECT_EQ(again.Run(), 70);
     EXPECT_EQ(patient.progressCalls, 4);
     EXPECT_EQ(plane.Row(69)[2], 300 * 160);
+}
+
+TEST(EdgeLightFilter, StopAnswersOnAPoolConvolveTheLinesOfTheLoopWithoutOne)
+{
+    // Lines 0 .. 129 in bands on four workers, the checks asked ahead: a stop answered before line
+    // y leaves [0, y), one answered after line y keeps line y.
+    FilterPicture p(4, 130);
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 4; ++x) p.At(x, y) = ArgbPixel(static_cast<uint8_t>(x * 80), 0, 0, 0);
+    struct Case
+    {
+        int32_t stopAtCall;
+        int32_t end;
+    };
+    const Case cases[] = {{1, 0}, {2, 1}, {3, 64}, {4, 65}, {0, 130}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAtCall);
+        IntPlane plane(130, 4, false, true);
+        ScriptedHost host;
+        SetProcessorCountForTesting(4);
+        host.ownPool = new WorkerPool();
+        SetProcessorCountForTesting(0);
+        host.stopAtCall = c.stopAtCall;
+        EdgeLightFilter filter(&host, &p.world, &p.world, 0, 0, EdgeChannel::Alpha, 0.0f, 1.0f, 0.0f, 0.0f,
+                               0.0f, &plane);
+        EXPECT_EQ(filter.Run(), c.end);
+        for (int y = 0; y < 130; ++y) ASSERT_EQ(plane.Row(y)[1], y < c.end ? 300 * 160 : 0) << y;
+    }
 }
 
 TEST(EdgeLightFilter, InterlacedServicesTurnTheDirection)

@@ -184,19 +184,39 @@ TEST(MaskRowProcessor, RowBufferModesThroughTheTables)
 
 TEST(MaskedBoxBlur, TemporaryImageWithoutPixelsLeavesACopyNotStaleBytes)
 {
-    FilterPicture source(5, 4), destination(5, 4, Px(1, 2, 3, 4));
+    // A destination of another size: the blur needs its temporary image.
+    FilterPicture source(5, 4), destination(6, 4, Px(1, 2, 3, 4)), copied(6, 4, Px(1, 2, 3, 4));
     Scatter(source, 13);
+    source.world.CopyTo(copied.world);
     FxGlobalFailAllocations(true);
     MaskedBoxBlur(nullptr, &source.world, &destination.world, &source.world, 512, 512, EveryPixel(), 0.0f, 0,
                   0);
     FxGlobalResetFailures();
-    EXPECT_EQ(destination.Rows(), source.Rows());
+    EXPECT_EQ(destination.Rows(), copied.Rows());
+}
+
+TEST(MaskedBoxBlur, ImagesOfOneSizeBlurWithoutATemporaryImage)
+{
+    FilterPicture source(7, 6), plain(7, 6), starved(7, 6);
+    Scatter(source, 19);
+    for (int32_t radius : {256, 640, 3000}) {
+        MaskedBoxBlur(nullptr, &source.world, &plain.world, &source.world, radius, radius, EveryPixel(), 0.0f,
+                      0, 0);
+        FxGlobalFailAllocations(true);  // no image memory at all
+        MaskedBoxBlur(nullptr, &source.world, &starved.world, &source.world, radius, radius, EveryPixel(),
+                      0.0f, 0, 0);
+        FxGlobalResetFailures();
+        EXPECT_EQ(starved.Rows(), plain.Rows()) << radius;
+        EXPECT_NE(plain.Rows(), source.Rows()) << radius;
+    }
 }
 
 TEST(MaskedBoxBlur, LentTemporaryServesTheRowPassWithoutImageMemory)
 {
-    FilterPicture source(9, 7), plain(9, 7), lentOut(9, 7), smallOut(9, 7);
+    // A destination one column wider than the source: the blur needs a temporary image.
+    FilterPicture source(9, 7), plain(10, 7), lentOut(10, 7), smallOut(10, 7), copied(10, 7);
     Scatter(source, 17);
+    source.world.CopyTo(copied.world);
     MaskedBoxBlur(nullptr, &source.world, &plain.world, &source.world, 640, 100, EveryPixel(), 0.0f, 0, 0);
     // With every image allocation failing, a lent image of the source's size or more still blurs;
     // one too small is not used, and the blur falls back to its own (failing: a plain copy).
@@ -208,8 +228,23 @@ TEST(MaskedBoxBlur, LentTemporaryServesTheRowPassWithoutImageMemory)
                   &small.world);
     FxGlobalResetFailures();
     EXPECT_EQ(lentOut.Rows(), plain.Rows());
-    EXPECT_EQ(smallOut.Rows(), source.Rows());
-    EXPECT_NE(plain.Rows(), source.Rows());
+    EXPECT_EQ(smallOut.Rows(), copied.Rows());
+    EXPECT_NE(plain.Rows(), copied.Rows());
+}
+
+TEST(MaskedBoxBlur, LentTemporaryLargerThanTheSourceLeavesTheRestAsTheOwnDoes)
+{
+    // A destination larger than the source: the column pass must read only rows and columns the
+    // row pass wrote, not what the lender left in the rest of its image.
+    FilterPicture source(6, 5), own(9, 8, Px(1, 2, 3, 4));
+    Scatter(source, 23);
+    MaskedBoxBlur(nullptr, &source.world, &own.world, &source.world, 384, 256, EveryPixel(), 0.0f, 0, 0);
+    for (bool bottomUp : {false, true}) {
+        FilterPicture lent(9, 8, Px(255, 255, 255, 255), bottomUp), lentOut(9, 8, Px(1, 2, 3, 4));
+        MaskedBoxBlur(nullptr, &source.world, &lentOut.world, &source.world, 384, 256, EveryPixel(), 0.0f, 0,
+                      0, &lent.world);
+        EXPECT_EQ(lentOut.Rows(), own.Rows()) << bottomUp;
+    }
 }
 
 // A blur that cannot be made says so: the destination then holds a plain copy of the source.
@@ -220,18 +255,20 @@ TEST(MaskedBoxBlur, MaskOrImageThatCannotBeHadAnswersFalseWithACopy)
     struct Case
     {
         const char* why;
-        bool failImages;  // every image allocation fails (the blur's own temporary)
-        int failNth;      // this allocation of the framework fails (with the lent temporary, 1 is the
-                          // mask's hard row)
+        int32_t destinationWidth;  // another width than the source's makes the blur need its temporary
+        bool failImages;           // every image allocation fails (the blur's own temporary)
+        int failNth;               // this allocation of the framework fails (with the lent temporary, 1
+                                   // is the mask's hard row)
         bool lend;
     };
     const Case cases[] = {
-        {"no temporary image", true, 0, false},
-        {"no mask rows", false, 1, true},
+        {"no temporary image", 10, true, 0, false},
+        {"no mask rows", 9, false, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        FilterPicture destination(9, 7, Px(1, 2, 3, 4));
+        FilterPicture destination(c.destinationWidth, 7, Px(1, 2, 3, 4)), copied(c.destinationWidth, 7, Px(1, 2, 3, 4));
+        source.world.CopyTo(copied.world);
         FxGlobalFailAllocations(c.failImages);
         if (c.failNth != 0) FxAllocFailNth(c.failNth);
         const bool made = MaskedBoxBlur(nullptr, &source.world, &destination.world, &source.world, 512, 512,
@@ -239,7 +276,7 @@ TEST(MaskedBoxBlur, MaskOrImageThatCannotBeHadAnswersFalseWithACopy)
         FxGlobalResetFailures();
         FxAllocResetFailures();
         EXPECT_FALSE(made);
-        EXPECT_EQ(destination.Rows(), source.Rows());
+        EXPECT_EQ(destination.Rows(), copied.Rows());
     }
     FilterPicture blurred(9, 7);
     EXPECT_TRUE(MaskedBoxBlur(nullptr, &source.world, &blurred.world, &source.world, 512, 512, EveryPixel(), 0.0f,

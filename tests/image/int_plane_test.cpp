@@ -43,7 +43,7 @@ TEST(IntPlane, ConstructorZeroFillsAndOpensRows)
 
 TEST(IntPlane, SparePartFollowsTheValuesInOneBlock)
 {
-    IntPlane p(3, 4, false, true, true);
+    IntPlane p(3, 4, false, true, IntPlane::Storage::WithSpare);
     ASSERT_TRUE(p.ready);
     EXPECT_EQ(p.spare, p.values + 12);
     std::fill(p.values, p.values + 24, 5);
