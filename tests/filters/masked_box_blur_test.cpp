@@ -267,7 +267,8 @@ TEST(MaskedBoxBlur, MaskOrImageThatCannotBeHadAnswersFalseWithACopy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        FilterPicture destination(c.destinationWidth, 7, Px(1, 2, 3, 4)), copied(c.destinationWidth, 7, Px(1, 2, 3, 4));
+        FilterPicture destination(c.destinationWidth, 7, Px(1, 2, 3, 4));
+        FilterPicture copied(c.destinationWidth, 7, Px(1, 2, 3, 4));
         source.world.CopyTo(copied.world);
         FxGlobalFailAllocations(c.failImages);
         if (c.failNth != 0) FxAllocFailNth(c.failNth);
