@@ -16,10 +16,12 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cmd_common.h"
+#include "image/tqx_world.h"
 #include "param_values.h"
 #include "png_io.h"
 #include "progress.h"
@@ -78,6 +80,35 @@ struct PictureSource {
 };
 
 bool SamePictureSize(const HostImage& a, const HostImage& b) { return a.width == b.width && a.height == b.height; }
+
+// An input is refused from its header when it is wider than the effect renders.
+PngShape InputShape()
+{
+    PngShape shape;
+    shape.maxWidth = kMaxWorldWidth;
+    return shape;
+}
+
+// A layer is scaled to the input's size as it is read: the module takes it at that size.
+PngShape LayerShape(const HostImage& input)
+{
+    PngShape shape;
+    shape.width = input.width;
+    shape.height = input.height;
+    return shape;
+}
+
+// Reads a picture of the input or a layer; a note (16-bit samples) is said for every file.
+bool ReadPicture(const std::string& path, const PngShape& shape, HostImage* image, std::string* error,
+                 std::ostream& err)
+{
+    std::string note;
+    if (!ReadPng(path, image, error, &note, shape))
+        return false;
+    if (!note.empty())
+        err << "fxhost render: " << note << "\n";
+    return true;
+}
 
 // A parameter by the name the effect gives it or, for a check box, by the label it shows beside it.
 HostParamDef* FindParam(ModuleHost& host, const std::string& name, int32_t* index)
@@ -209,13 +240,11 @@ int ReadFirstInput(const RenderRequest& request, HostImage* input, std::ostream&
         *input = MakeSamplePicture();
         return kExitOk;
     }
-    std::string error, note;
-    if (!ReadPng(request.input.PathAt(request.firstFrame), input, &error, &note)) {
+    std::string error;
+    if (!ReadPicture(request.input.PathAt(request.firstFrame), InputShape(), input, &error, err)) {
         err << "fxhost render: " << error << "\n";
         return kExitModuleError;
     }
-    if (!note.empty())
-        err << "fxhost render: " << note << "\n";
     return kExitOk;
 }
 
@@ -290,7 +319,8 @@ int ReadKeys(ModuleHost& host, const RenderRequest& request, const HostImage& in
 }
 
 // --layer: each layer's first picture, handed to the host; the clips are read frame by frame.
-int ReadLayers(ModuleHost& host, const RenderRequest& request, FrameValues* values, std::ostream& err)
+int ReadLayers(ModuleHost& host, const RenderRequest& request, const HostImage& input, FrameValues* values,
+               std::ostream& err)
 {
     for (const std::string& assignment : request.layerSets) {
         std::string name, file;
@@ -304,13 +334,11 @@ int ReadLayers(ModuleHost& host, const RenderRequest& request, FrameValues* valu
         if (source.clip && !request.sequence)
             return Usage(err, "render", "a layer with a frame number (" + file + ") needs --frames");
         HostImage layer;
-        std::string error, note;
-        if (!ReadPng(source.PathAt(request.firstFrame), &layer, &error, &note)) {
+        std::string error;
+        if (!ReadPicture(source.PathAt(request.firstFrame), LayerShape(input), &layer, &error, err)) {
             err << "fxhost render: " << error << "\n";
             return kExitModuleError;
         }
-        if (!note.empty())
-            err << "fxhost render: " << note << "\n";
         host.layers[index] = std::move(layer);
         if (source.clip)
             values->layerClips[index] = source;
@@ -343,7 +371,7 @@ int BuildFrameValues(ModuleHost& host, const RenderRequest& request, const HostI
         return status;
     if (const int status = ReadKeys(host, request, input, values, err); status != kExitOk)
         return status;
-    if (const int status = ReadLayers(host, request, values, err); status != kExitOk)
+    if (const int status = ReadLayers(host, request, input, values, err); status != kExitOk)
         return status;
     WarnWithoutLayer(host, *values, "Gel/Matte", "Gel/Matte Layer", err);
     WarnWithoutLayer(host, *values, "Make Mask From", "Mask Layer", err);
@@ -364,6 +392,7 @@ public:
 
     int Run()
     {
+        const StopPolledHere polled;  // from here on a signal stops the run between steps
         if (const int status = SetUpFrame(); status != kExitOk)
             return status;
         for (int32_t frame = request_.firstFrame; frame <= request_.lastFrame; ++frame) {
@@ -417,7 +446,7 @@ private:
         if (request_.input.clip) {
             HostImage next;
             const std::string path = request_.input.PathAt(frame);
-            if (!ReadPng(path, &next, &error) || !SamePictureSize(next, input_)) {
+            if (!ReadFramePicture(path, InputShape(), &next, &error) || !SamePictureSize(next, input_)) {
                 if (error.empty())
                     error = path + " is " + std::to_string(next.width) + " x " + std::to_string(next.height) +
                             ", not " + std::to_string(input_.width) + " x " + std::to_string(input_.height) +
@@ -428,9 +457,21 @@ private:
             scaledInput_ = HostImage();
         }
         for (const auto& [index, source] : values_.layerClips)
-            if (!ReadPng(source.PathAt(frame), &host_.layers[index], &error))
+            if (!ReadFramePicture(source.PathAt(frame), LayerShape(input_), &host_.layers[index], &error))
                 return ReadFailed(error);
         return kExitOk;
+    }
+
+    // A picture of a later frame: its note starts on a line of its own.
+    bool ReadFramePicture(const std::string& path, const PngShape& shape, HostImage* image, std::string* error)
+    {
+        std::ostringstream note;
+        const bool ok = ReadPicture(path, shape, image, error, note);
+        if (!note.str().empty()) {
+            progress_.End();
+            err_ << note.str();
+        }
+        return ok;
     }
 
     int ReadFailed(const std::string& error)
@@ -553,6 +594,7 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
     HostImage input;
     if (const int status = ReadFirstInput(request, &input, err); status != kExitOk)
         return status;
+    WarnIfSettingsUnreadable("render", err);
     if (const int status = SetUpEffect(host, err); status != kExitOk)
         return status;
     FrameValues values;
