@@ -125,9 +125,10 @@ bool ReadPngFrom(Attach attach, uint64_t fileBytes, const std::string& name, Hos
     if (ok) {
         width = png_get_image_width(png, info);
         height = png_get_image_height(png, info);
+        // A picture wider than the caller takes is named as such, whatever else is wrong with it.
         *reason = PictureSizeProblem(width, height, bitsPerPixel, fileBytes);
-        if (reason->empty())
-            *reason = PictureWidthProblem(width, shape);
+        if (const std::string tooWide = PictureWidthProblem(width, shape); !tooWide.empty() && width <= kMaxPictureSide)
+            *reason = tooWide;
         if (reason->empty() && png_get_rowbytes(png, info) != static_cast<size_t>(width) * sizeof(ArgbPixel))
             *reason = "unsupported pixel format";
         if (!reason->empty()) {
