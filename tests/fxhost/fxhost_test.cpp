@@ -1193,7 +1193,7 @@ TEST_F(FxhostTest, SignalsWhileOptionsWritesEndItWithTheStoreWholeAndNoTemporary
         blob += "ab,";
     const std::string before = "[HKEY_LOCAL_MACHINE\\Software\\Another Maker\\Big]\n\"blob\"=hex:" + blob + "ab\n";
     int caught = 0;
-    for (int trial = 0; trial < 8 && caught < 2; ++trial) {
+    for (int trial = 0; trial < 8 && caught < 3; ++trial) {
         std::ofstream(settings_, std::ios::binary | std::ios::trunc) << before;
         const pid_t pid = Start({"options", "--mmx", "off"});
         ASSERT_GT(pid, 0);
@@ -1204,6 +1204,7 @@ TEST_F(FxhostTest, SignalsWhileOptionsWritesEndItWithTheStoreWholeAndNoTemporary
                 sent = sent || name.find(".tmp") != std::string::npos;
             if (sent) {  // twice: the second signal once ended the run at once and left the file
                 kill(pid, SIGTERM);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // two pending ones are one
                 kill(pid, SIGTERM);
             }
             ended = waitpid(pid, &raw, WNOHANG) == pid;
@@ -1220,8 +1221,8 @@ TEST_F(FxhostTest, SignalsWhileOptionsWritesEndItWithTheStoreWholeAndNoTemporary
         EXPECT_TRUE(after == before || changed) << "the store as it was or with the change";
         if (sent) {
             ++caught;
-            // 0 only when the signals came after the store was written and the run was ending.
-            EXPECT_TRUE(WEXITSTATUS(raw) == 128 + SIGTERM || (WEXITSTATUS(raw) == 0 && changed)) << WEXITSTATUS(raw);
+            // The run reads the store back after the write: it is still going when the signal comes.
+            EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
         }
     }
     EXPECT_GE(caught, 1) << "no write was caught";
