@@ -230,7 +230,14 @@ int FxOpenForReading(const std::string& path, std::string* reason, bool* missing
 {
     if (missing != nullptr)
         *missing = false;
-    // Opened without waiting: a named pipe would hold open() until a writer comes.
+    // Refused before it is opened: opening a named pipe or a device to read acts on it (a writer
+    // waiting on the pipe goes on). Opened without waiting all the same, should the name be replaced
+    // meanwhile: a named pipe would hold open() until a writer comes.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        *reason = KindOf(named.st_mode);
+        return -1;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (missing != nullptr)
