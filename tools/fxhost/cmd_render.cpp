@@ -392,7 +392,7 @@ public:
 
     int Run()
     {
-        const StopPolledHere polled;  // from here on a signal stops the run between steps
+        g_hostStopPolled.store(true);  // from here on a signal stops the run between steps
         if (const int status = SetUpFrame(); status != kExitOk)
             return status;
         for (int32_t frame = request_.firstFrame; frame <= request_.lastFrame; ++frame) {

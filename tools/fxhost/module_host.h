@@ -18,18 +18,10 @@
 
 // Set from a signal handler when the user interrupts; the progress callback then answers stop.
 extern std::atomic<int> g_hostStopRequested;
-// True while a loop runs that looks at g_hostStopRequested (the frames of a render, see
-// StopPolledHere); a stop signal anywhere else ends the program at once.
+// True once the program looks at g_hostStopRequested often enough to stop by itself (the frames
+// of a render, to the end of the program: a signal after the last file is in place leaves the
+// success as it is); before that a stop signal ends the program at once.
 extern std::atomic<bool> g_hostStopPolled;
-
-// Marks the scope in which the code looks at g_hostStopRequested often enough to stop by itself.
-class StopPolledHere {
-public:
-    StopPolledHere() { g_hostStopPolled.store(true); }
-    ~StopPolledHere() { g_hostStopPolled.store(false); }
-    StopPolledHere(const StopPolledHere&) = delete;
-    StopPolledHere& operator=(const StopPolledHere&) = delete;
-};
 
 // Host error codes the stand-in answers with.
 inline constexpr int32_t kHostErrInterrupted = 1;    // progress answer after an interrupt
