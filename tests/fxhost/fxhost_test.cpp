@@ -1167,6 +1167,11 @@ TEST_F(FxhostTest, PipesAndFoldersAreRefusedByNameWithoutWaiting)
 
 TEST_F(FxhostTest, AStopSignalEndsAWaitForTheSettingsLock)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer holds a handler back until a blocking call it does not wrap (flock)
+    // returns, so under it the program cannot end while it waits.
+    GTEST_SKIP() << "signal handlers wait for the blocking call under the thread sanitizer";
+#endif
     // Another options run holds the store's folder: this one waits for it, until the first signal.
     const int held = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(held, 0);
