@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes and beeps. The portable form shows nothing on a screen: by default an alert is one
-// line on standard error ("alert: <caption>: <text>"), and tests can record alerts instead.
+// line on standard error ("alert: <caption>: <text>", or "alert: <text>" without a caption), and
+// tests can record alerts instead.
 // Thread-safe: pixel code may alert from any thread.
 #include <cstdint>
 #include <string>

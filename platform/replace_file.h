@@ -13,8 +13,12 @@
 #include <string>
 
 // The file a write of path replaces: path itself, or the final target of the links it names. False
-// with the reason (e.g. "it is a folder") when that is not a regular file or the links do not end.
+// with the reason (e.g. "it is a folder", "Permission denied") when that is not a regular file, a
+// plain write to it would be refused, or the links do not end.
 bool FxReplaceTarget(const std::string& path, std::string* target, std::string* reason);
+
+// The temporary file a replacement of target (a FxReplaceTarget result) by this process writes.
+std::string FxReplacementTempName(const std::string& target);
 
 // Writes size bytes of data as the new contents of path (see above); durable: the bytes reach the
 // disk before the rename. False with the reason on failure; nothing is changed then.
@@ -28,4 +32,14 @@ void FxStopReplacingWhen(const std::atomic<int>* flag);
 // Removes the temporary file of a replacement in progress, if any. Async-signal-safe: for a
 // program that must end at once in the middle of a write.
 void FxRemoveReplacementInProgress();
+
+// Makes FxRemoveReplacementInProgress remove the temporary file of a replacement of path made by
+// another copy of this code in the process (a loaded module's, for its settings), whose progress
+// this copy cannot see.
+void FxRemoveWithReplacementInProgress(const std::string& path);
+
+// Opens a regular file for reading without waiting, so a named pipe cannot hold the caller: the
+// descriptor, or -1 with the reason ("it is a named pipe", "it is a folder", "Permission denied",
+// ...); *missing (when given) tells that nothing is there.
+int FxOpenForReading(const std::string& path, std::string* reason, bool* missing = nullptr);
 #endif

@@ -6,8 +6,9 @@
 // (~/.config/talmo-shimmerbar/settings without XDG_CONFIG_HOME). The location is looked up on every
 // call. A missing, unreadable or malformed file reads as holding no keys; writes replace the file
 // atomically (a temporary file, then a rename), so a reader never sees half a file, and through a
-// symbolic link its target is replaced. Each read-modify-write holds an exclusive lock on the file,
-// so programs writing at once keep each other's changes.
+// symbolic link its target is replaced. A file that exists and cannot be read, is malformed or is
+// no regular file is never written over. Each read-modify-write holds an exclusive lock on the
+// file the path leads to, so programs writing at once keep each other's changes.
 //
 // File format, one item per line:
 //   [HKEY_LOCAL_MACHINE\Software\Maker\Product]       a key (everything between the brackets)
@@ -59,4 +60,22 @@ std::string FxSettingsFilePath();
 // such check.)
 #ifndef _WIN32
 bool FxSettingsCanSave(std::string* reason);
+
+// False with the reason ("Permission denied", "line 3 is not a key or a value", ...) when the store
+// exists but cannot be read, so that every read gives the defaults.
+bool FxSettingsReadable(std::string* reason);
 #endif
+
+// Keeps sessions that read the store and write it back later (an options dialog reads the options
+// at set-up and writes them at OK) apart across programs while it lives: an exclusive lock on the
+// folder of the file the store's path leads to; on Windows a named mutex around the session.
+class FxSettingsSession {
+public:
+    FxSettingsSession();
+    ~FxSettingsSession();
+    FxSettingsSession(const FxSettingsSession&) = delete;
+    FxSettingsSession& operator=(const FxSettingsSession&) = delete;
+
+private:
+    intptr_t handle_ = -1;  // the folder's descriptor, or the mutex
+};

@@ -15,7 +15,11 @@ int FxMessageBox(const char* text, const char* caption, uint32_t style)
 {
     if (alerts::RecordedBox(text, caption, style))
         return kIdOk;
-    std::fprintf(stderr, "alert: %s: %s\n", caption ? caption : "", text ? text : "");
+    // A caption that could not be loaded is left out rather than shown empty.
+    if (caption != nullptr && caption[0] != '\0')
+        std::fprintf(stderr, "alert: %s: %s\n", caption, text ? text : "");
+    else
+        std::fprintf(stderr, "alert: %s\n", text ? text : "");
     std::fflush(stderr);
     return kIdOk;
 }

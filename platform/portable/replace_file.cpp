@@ -22,6 +22,10 @@ std::atomic<const std::atomic<int>*> g_stopFlag{nullptr};
 // freed) that is valid while g_tempInProgress is set.
 char g_tempPath[PATH_MAX + 64];
 std::atomic<bool> g_tempInProgress{false};
+// The temporary file of a replacement that another copy of this code in the process may be
+// writing (the module's, for the settings store): removed with the one above.
+char g_otherTempPath[PATH_MAX + 64];
+std::atomic<bool> g_otherTempKnown{false};
 
 std::string FolderOf(const std::string& path)
 {
@@ -98,6 +102,12 @@ bool FxReplaceTarget(const std::string& path, std::string* target, std::string* 
             return false;
         }
         if (S_ISREG(info.st_mode)) {
+            // Refused where a plain write would be (a write-protected file, another user's), though
+            // the rename beside it would go through.
+            if (::faccessat(AT_FDCWD, current.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+                *reason = std::strerror(errno);
+                return false;
+            }
             *target = current;
             return true;
         }
@@ -120,11 +130,8 @@ bool FxReplaceTarget(const std::string& path, std::string* target, std::string* 
     }
 }
 
-bool FxReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* reason, bool durable)
+std::string FxReplacementTempName(const std::string& target)
 {
-    std::string target;
-    if (!FxReplaceTarget(path, &target, reason))
-        return false;
     const std::string folder = FolderOf(target);
     const std::string suffix = ".tmp" + std::to_string(static_cast<long>(::getpid()));
     long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -133,7 +140,15 @@ bool FxReplaceFile(const std::string& path, const void* data, std::size_t size, 
     std::string name = NameOf(target);
     if (name.size() + suffix.size() > static_cast<size_t>(nameMax))
         name.resize(static_cast<size_t>(nameMax) > suffix.size() ? static_cast<size_t>(nameMax) - suffix.size() : 0);
-    const std::string temp = (target.find('/') == std::string::npos ? std::string() : folder + "/") + name + suffix;
+    return (target.find('/') == std::string::npos ? std::string() : folder + "/") + name + suffix;
+}
+
+bool FxReplaceFile(const std::string& path, const void* data, std::size_t size, std::string* reason, bool durable)
+{
+    std::string target;
+    if (!FxReplaceTarget(path, &target, reason))
+        return false;
+    const std::string temp = FxReplacementTempName(target);
     if (temp.size() >= sizeof(g_tempPath)) {
         *reason = std::strerror(ENAMETOOLONG);
         return false;
@@ -194,5 +209,52 @@ void FxRemoveReplacementInProgress()
 {
     if (g_tempInProgress.load())
         ::unlink(g_tempPath);
+    if (g_otherTempKnown.load())
+        ::unlink(g_otherTempPath);  // not there (not begun or renamed already): nothing happens
+}
+
+void FxRemoveWithReplacementInProgress(const std::string& path)
+{
+    std::string target, reason;
+    if (path.empty() || !FxReplaceTarget(path, &target, &reason))
+        return;
+    const std::string temp = FxReplacementTempName(target);
+    if (temp.size() >= sizeof(g_otherTempPath))
+        return;
+    const SignalsHeld held;
+    std::memcpy(g_otherTempPath, temp.c_str(), temp.size() + 1);
+    g_otherTempKnown.store(true);
+}
+
+int FxOpenForReading(const std::string& path, std::string* reason, bool* missing)
+{
+    if (missing != nullptr)
+        *missing = false;
+    // Refused before it is opened: opening a named pipe or a device to read acts on it (a writer
+    // waiting on the pipe goes on). Opened without waiting all the same, should the name be replaced
+    // meanwhile: a named pipe would hold open() until a writer comes.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        *reason = KindOf(named.st_mode);
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (missing != nullptr)
+            *missing = errno == ENOENT;
+        *reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        *reason = known ? KindOf(info.st_mode) : std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
 }
 #endif

@@ -47,7 +47,7 @@ struct Store {
     std::vector<Key> keys;
 };
 
-enum class LoadResult { Ok, Missing, Malformed };
+enum class LoadResult { Ok, Missing, Refused };
 
 bool SameName(const std::string& a, const std::string& b)
 {
@@ -136,28 +136,46 @@ bool ParseValueLine(const std::string& line, Value* value)
     return ParseBytes(rest, &value->data);
 }
 
-LoadResult Load(const std::string& path, Store* store, int* badLine = nullptr)
+// Reads the store. Ok and Missing give the keys (none when missing); Refused leaves the store as it is
+// and says why: a file that cannot be read, is no regular file (a named pipe would block the
+// reader, a folder or a device is no store) or is malformed is never written over.
+LoadResult Load(const std::string& path, Store* store, std::string* why = nullptr)
 {
     store->keys.clear();
     if (path.empty())
         return LoadResult::Missing;
-    // Only a regular file is read: a named pipe would block the reader, and a folder or a device is
-    // no store. Such a path counts as malformed, so nothing is written over it either.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return LoadResult::Malformed;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return LoadResult::Missing;
+    std::string reason;
+    auto refused = [&](const std::string& text) {
+        store->keys.clear();
+        if (why)
+            *why = text;
+        return LoadResult::Refused;
+    };
+    bool missing = false;
+    const int fd = FxOpenForReading(path, &reason, &missing);
+    if (fd < 0)
+        return missing ? LoadResult::Missing : refused(reason);
+    std::string contents;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return refused(std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        contents.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    std::istringstream in(contents);
     std::string line;
     Key* current = nullptr;
     int number = 0;
-    auto malformed = [&] {
-        store->keys.clear();
-        if (badLine)
-            *badLine = number;
-        return LoadResult::Malformed;
-    };
+    auto malformed = [&] { return refused("line " + std::to_string(number) + " is not a key or a value"); };
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r')
@@ -177,10 +195,6 @@ LoadResult Load(const std::string& path, Store* store, int* badLine = nullptr)
         if (!current || !ParseValueLine(line, &value))
             return malformed();
         current->values.push_back(std::move(value));
-    }
-    if (in.bad()) {
-        number = 0;
-        return malformed();
     }
     return LoadResult::Ok;
 }
@@ -231,11 +245,12 @@ bool Save(const std::string& path, const Store& store, std::string* why = nullpt
     return true;
 }
 
-// Holds an exclusive lock on the store's file for one read-modify-write, so that programs writing
-// the store at once do not undo each other's changes. Writes replace the file, so a lock taken on a
-// file that was replaced meanwhile is let go and taken again on the new one. Where the file cannot
-// be opened (a folder in its place, a folder that cannot be written) the write goes ahead unlocked:
-// it fails there anyway.
+// Holds an exclusive lock on the store's file (the file its links lead to) for one
+// read-modify-write, so that programs writing the store at once do not undo each other's changes.
+// Writes replace the file, so a lock taken on a file that was replaced meanwhile is let go and
+// taken again on the new one. A file the lock had to make is removed again when no write replaced
+// it (a full disk leaves no empty store behind). Where the file cannot be opened (a folder in its
+// place, a file that cannot be read) the write goes ahead unlocked: it is refused there anyway.
 class StoreLock {
 public:
     explicit StoreLock(const std::string& path)
@@ -244,36 +259,60 @@ public:
             return;
         MakeParentFolders(path);
         for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string reason;
+            if (!FxReplaceTarget(path, &target_, &reason))
+                return;
             // Never waits in open: a named pipe in the file's place is no store to lock.
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+            const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+            created_ = false;
+            fd_ = ::open(target_.c_str(), flags);
+            if (fd_ < 0 && errno == ENOENT) {
+                fd_ = ::open(target_.c_str(), flags | O_CREAT | O_EXCL, 0644);
+                created_ = fd_ >= 0;
+                if (fd_ < 0 && errno == EEXIST)
+                    continue;
+            }
             if (fd_ < 0)
                 return;
-            struct stat held {};
-            if (::fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode)) {
-                ::close(fd_);
-                fd_ = -1;
+            if (::fstat(fd_, &held_) != 0 || !S_ISREG(held_.st_mode)) {
+                Release();
                 return;
             }
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
-            struct stat now {};
-            if (::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-                held.st_ino == now.st_ino)
+            if (StillHeld())
                 return;
-            ::close(fd_);
-            fd_ = -1;
+            Release();
         }
     }
     ~StoreLock()
     {
-        if (fd_ >= 0)
-            ::close(fd_);  // releases the lock
+        if (fd_ < 0)
+            return;
+        if (created_ && StillHeld())
+            ::unlink(target_.c_str());  // made for the lock and never written
+        Release();
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
 private:
+    bool StillHeld() const
+    {
+        struct stat now {};
+        return ::stat(target_.c_str(), &now) == 0 && held_.st_dev == now.st_dev && held_.st_ino == now.st_ino;
+    }
+    void Release()
+    {
+        ::close(fd_);  // releases the lock
+        fd_ = -1;
+        created_ = false;
+    }
+
     int fd_ = -1;
+    bool created_ = false;
+    std::string target_;
+    struct stat held_ {};
 };
 
 Key* FindKey(Store& store, const std::string& path)
@@ -376,7 +415,7 @@ int32_t FxRegCreateKeyEx(RegKey root, const char* subKey, uint32_t options, uint
     const std::string file = FxSettingsFilePath();
     const StoreLock fileLock(file);
     Store store;
-    if (Load(file, &store) == LoadResult::Malformed)
+    if (Load(file, &store) == LoadResult::Refused)
         return kErrorBadDb;
     uint32_t made = 2;
     if (!FindKey(store, path)) {
@@ -438,7 +477,7 @@ int32_t FxRegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8
     const std::string file = FxSettingsFilePath();
     const StoreLock fileLock(file);
     Store store;
-    if (Load(file, &store) == LoadResult::Malformed)
+    if (Load(file, &store) == LoadResult::Refused)
         return kErrorBadDb;
     Key* found = FindKey(store, key->path);
     if (!found) {
@@ -480,10 +519,39 @@ bool FxSettingsCanSave(std::string* reason)
         return false;
     const StoreLock fileLock(file);
     Store store;
-    int badLine = 0;
-    if (Load(file, &store, &badLine) == LoadResult::Malformed) {
-        *reason = badLine > 0 ? "line " + std::to_string(badLine) + " is not a key or a value" : "it cannot be read";
+    if (Load(file, &store, reason) == LoadResult::Refused)
         return false;
-    }
     return Save(file, store, reason);
+}
+
+bool FxSettingsReadable(std::string* reason)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    Store store;
+    return Load(FxSettingsFilePath(), &store, reason) != LoadResult::Refused;
+}
+
+FxSettingsSession::FxSettingsSession()
+{
+    const std::string file = FxSettingsFilePath();
+    std::string target, reason;
+    if (file.empty() || !FxReplaceTarget(file, &target, &reason))
+        return;
+    // The folder of the file itself, so that runs naming the store through a link and runs naming
+    // it directly take the same lock.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    MakeParentFolders(folder + "/");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    handle_ = fd;
+}
+
+FxSettingsSession::~FxSettingsSession()
+{
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
 }

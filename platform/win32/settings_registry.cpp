@@ -85,3 +85,26 @@ std::string FxSettingsFilePath()
     // The registry is the store here; there is no file.
     return "HKEY_LOCAL_MACHINE";
 }
+
+FxSettingsSession::FxSettingsSession()
+{
+    // One name for every program of the session that writes the effect's options.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Local\\TalmoShimmerbarSettingsSession");
+    if (mutex == nullptr)
+        return;
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {  // abandoned: its owner ended, ours now
+        CloseHandle(mutex);
+        return;
+    }
+    handle_ = reinterpret_cast<intptr_t>(mutex);
+}
+
+FxSettingsSession::~FxSettingsSession()
+{
+    if (handle_ == -1)
+        return;
+    HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}

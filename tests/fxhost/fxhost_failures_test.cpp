@@ -58,14 +58,13 @@ TEST_F(FxhostFailures, EveryFailedAllocationOfAMultiprocessingRenderEndsTheRun)
     EXPECT_EQ(results[kLast].status, 0) << "beyond the last allocation the render goes through";
 }
 
-TEST_F(FxhostFailures, InputWiderThan8191PixelsFailsWithError516AndWritesNothing)
+TEST_F(FxhostFailures, InputWiderThan8191PixelsIsRefusedAndNothingIsWritten)
 {
     WritePicture("wide.png", PatternPicture(9000, 2, 0));
     const ProgramResult r = RunQuiet({"render", "--input", Path("wide.png"), "--output", Path("wide_out.png"), "--quiet"},
                             "wide");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Layer too large to process"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("render of frame 0 failed (error 516)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the picture is 9000 pixels wide; at most 8191 can be rendered"), std::string::npos) << r.err;
     EXPECT_FALSE(FileExists(Path("wide_out.png")));
 }
 

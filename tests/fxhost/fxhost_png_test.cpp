@@ -110,7 +110,12 @@ TEST_F(FxhostPngTest, HostileHeadersAreRefusedBeforeMemoryIsSetAside)
         const std::string in = WriteBytes("hostile.png", c.file);
         const Measured r = Start({"render", "--input", in, "--output", Path("out.png")});
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("fxhost render: cannot read " + in + ": " + c.reason), std::string::npos) << r.err;
+        // An input wider than the effect renders is named as such first.
+        const uint32_t width = png_bytes::BigEndian32(c.file, 16);
+        const std::string reason = width > 8191 && width <= 32767 ? "the picture is " + std::to_string(width) +
+                                                                        " pixels wide; at most 8191 can be rendered"
+                                                                  : c.reason;
+        EXPECT_NE(r.err.find("fxhost render: cannot read " + in + ": " + reason), std::string::npos) << r.err;
         EXPECT_LT(r.peakKb, (kSanitized ? 512 : 64) * 1024);
     }
 }
@@ -146,6 +151,91 @@ TEST_F(FxhostPngTest, AFullSizeRenderHoldsTheInputAndTheOutputOnly)
     if (kSanitized)
         GTEST_SKIP() << "peak memory is not measured under the sanitizers";
     EXPECT_LT(r.peakKb, 3 * frameKb) << "peak " << r.peakKb << " KB, frame " << frameKb << " KB";
+}
+
+// A 1-bit palette picture of the size, red and blue in stripes that differ from row to row (so the
+// file is small but no smaller than its rows need): a file of about 100 KB that decodes to
+// width x height x 4 bytes.
+std::string StripedPaletteFile(uint32_t width, uint32_t height)
+{
+    png_bytes::Header h;
+    h.width = width;
+    h.height = height;
+    h.depth = 1;
+    h.colour = 3;
+    const std::string palette = png_bytes::Chunk("PLTE", std::string("\xff\x00\x00\x00\x00\xff", 6));
+    const size_t rowBytes = (width + 7) / 8;
+    return png_bytes::StreamedFile(
+        h,
+        [rowBytes](uint32_t y) {
+            std::string row(1 + rowBytes, static_cast<char>((y & 64) != 0 ? 0xF0 : 0x0F));
+            row[0] = 0;
+            row[1 + y % rowBytes] = static_cast<char>(y * 37);
+            return row;
+        },
+        palette);
+}
+
+TEST_F(FxhostPngTest, AnInputWiderThanTheEffectRendersIsRefusedFromItsHeader)
+{
+    // 32767 x 2048 decodes to 256 MiB; a header declaring 32767 x 32767 with no rows behind it.
+    png_bytes::Header huge;
+    huge.width = huge.height = 32767;
+    huge.depth = 1;
+    huge.colour = 3;
+    const std::string files[] = {StripedPaletteFile(32767, 2048),
+                                 png_bytes::File(huge, std::string(4097, '\0'),
+                                                 png_bytes::Chunk("PLTE", std::string(3, '\0')))};
+    for (const std::string& file : files) {
+        const std::string in = WriteBytes("wide.png", file);
+        std::remove((dir_ + "out.png").c_str());
+        const Measured r = Start({"render", "--input", in, "--output", Path("out.png")});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "fxhost render: cannot read " + in +
+                             ": the picture is 32767 pixels wide; at most 8191 can be rendered\n");
+        EXPECT_FALSE(std::ifstream(dir_ + "out.png").good()) << "nothing written";
+        EXPECT_LT(r.peakKb, (kSanitized ? 512 : 64) * 1024) << "no pixel decoded";
+    }
+}
+
+TEST_F(FxhostPngTest, ALayerCostsItsSizeScaledToTheInputNotItsOwn)
+{
+    // An 8192 x 8192 gel (256 MiB decoded) on a 96 x 64 frame: read row by row into the frame's size.
+    HostImage small;
+    small.width = 96;
+    small.height = 64;
+    small.pixels.assign(96 * 64, ArgbPixel(255, 200, 180, 160));
+    const std::string in = Path("small.png");
+    std::string error;
+    ASSERT_TRUE(WritePng(in, small, &error)) << error;
+    const std::string gel = WriteBytes("gel.png", StripedPaletteFile(8192, 8192));
+    const Measured r = Start({"render", "--input", in, "--output", Path("out.png"), "--layer",
+                              "Gel/Matte Layer=" + gel, "--set", "Gel/Matte=Gel", "--quality", "low"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    HostImage out;
+    ASSERT_TRUE(ReadPng(dir_ + "out.png", &out, &error)) << error;
+    EXPECT_EQ(out.width, 96);
+    if (kSanitized)
+        GTEST_SKIP() << "peak memory is not measured under the sanitizers";
+    // Twice the frame's 24 KiB and 64 MiB: the program, the module and a band of the gel's rows.
+    EXPECT_LT(r.peakKb, 64 * 1024 + 2 * 24) << "peak " << r.peakKb << " KB";
+}
+
+TEST_F(FxhostPngTest, EverySixteenBitFrameOfAClipOrALayerIsSaidToBeReduced)
+{
+    const PngReaderCase c = PngReaderCaseNamed("grey 16");
+    std::vector<std::string> files;
+    for (const char* name : {"clip_0000.png", "clip_0001.png", "clipgel_0000.png", "clipgel_0001.png"})
+        files.push_back(WriteBytes(name, c.file));
+    Path("o_0000.png");
+    Path("o_0001.png");
+    const Measured r = Start({"render", "--frames", "0..1", "--input", dir_ + "clip_%04d.png", "--output",
+                              dir_ + "o_%04d.png", "--layer", "Gel/Matte Layer=" + dir_ + "clipgel_%04d.png", "--set",
+                              "Intensity=0", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& f : files)
+        EXPECT_NE(r.err.find("fxhost render: " + f + " has 16-bit samples; reduced to 8 bits\n"), std::string::npos)
+            << f << ": " << r.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,35 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         return pid;
+    }
+
+    // The shell prefix (for Run) of a run by a user the permissions hold back. The super-user reads
+    // and writes whatever they say, so as the super-user the run drops to nobody, and the test's
+    // folder is handed to it. False when that cannot be done.
+    bool AsUser(std::string* prefix)
+    {
+        prefix->clear();
+        if (geteuid() != 0)
+            return true;
+        if (access("/usr/bin/setpriv", X_OK) != 0 || chown(dir_.c_str(), kNobody, kNobody) != 0)
+            return false;
+        *prefix = "exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups env ";
+        return true;
+    }
+    static constexpr uid_t kNobody = 65534;
+
+    // Waits for the run to end; false (after ending it) when it does not within the time.
+    static bool Ended(pid_t pid, int* raw, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid, raw, WNOHANG) == pid)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, raw, 0);
+        return false;
     }
 
     HostImage Read(const std::string& name)
@@ -531,8 +561,9 @@ TEST_F(FxhostTest, ProgressLineOnlyOnATerminalAndNotWithQuiet)
 
 TEST_F(FxhostTest, InterruptAbandonsTheFrameInProgressAndLeavesNoPartialFile)
 {
-    // A long sequence: 24 full-size frames of the sample with edge lighting.
-    const pid_t pid = Start({"render", "--frames", "0..23", "--output", Path("long_%04d.png"), "--set",
+    // A long sequence: 48 full-size frames of the sample with edge lighting, so the interrupt after
+    // the first comes long before the end.
+    const pid_t pid = Start({"render", "--frames", "0..47", "--output", Path("long_%04d.png"), "--set",
                              "Edge Intensity=300", "--set", "Edges from=Luma", "--set", "Edge Pre Blur=20"});
     ASSERT_GT(pid, 0);
     // Interrupt once the first frame is written, while the next one renders.
@@ -557,7 +588,7 @@ TEST_F(FxhostTest, InterruptAbandonsTheFrameInProgressAndLeavesNoPartialFile)
         EXPECT_EQ(frame.width, 1280) << name << " is whole";
     }
     EXPECT_GE(frames, 1);
-    EXPECT_LT(frames, 24) << "stopped before the end";
+    EXPECT_LT(frames, 48) << "stopped before the end";
     // The frame named as not written (or not begun) is missing; those before it are all there.
     const size_t at = err.find("frame ");
     ASSERT_NE(at, std::string::npos) << err;
@@ -703,22 +734,26 @@ TEST_F(FxhostTest, SampleGelCopiesAreBlurredAndTinted)
 
 // Every stop signal, sent at different moments of a sequence (while a frame renders and while
 // the one before is written), stops the run as Ctrl-C does: exit 128 + the signal, the frames before
-// the one reported whole, nothing after it and no temporary file.
+// the one reported whole, nothing after it and no temporary file. Each signal follows the appearance
+// of a frame's file early in a run of 96, so the run is far from its end whatever the machine's load.
 TEST_F(FxhostTest, EveryStopSignalLeavesOnlyWholeFrames)
 {
     const struct {
         int signal;
-        int delayMs;
-    } cases[] = {{SIGTERM, 0}, {SIGHUP, 40}, {SIGQUIT, 80}, {SIGPIPE, 120}, {SIGINT, 160}, {SIGTERM, 200}};
+        int afterFrame;  // sent once this frame's file is there
+        int delayMs;     // and this much later
+    } cases[] = {{SIGTERM, 0, 0}, {SIGHUP, 1, 3}, {SIGQUIT, 2, 6}, {SIGPIPE, 3, 0}, {SIGINT, 4, 3}, {SIGTERM, 5, 6}};
     for (const auto& c : cases) {
         std::system(("rm -f " + Quote(dir_) + "/s_*").c_str());
         // Long enough to outlast the latest signal, with frames written several at once.
-        const pid_t pid = Start({"render", "--frames", "0..299", "--output", Path("s_%04d.png"), "--set",
+        const pid_t pid = Start({"render", "--frames", "0..95", "--output", Path("s_%04d.png"), "--set",
                                  "Edge Intensity=300", "--set", "Edges from=Luma"});
         ASSERT_GT(pid, 0);
+        char frameName[32];
+        std::snprintf(frameName, sizeof frameName, "s_%04d.png", c.afterFrame);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!FileExists(Path("s_0000.png")) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!FileExists(Path(frameName)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
         ASSERT_EQ(kill(pid, c.signal), 0);
         int raw = 0;
@@ -738,6 +773,7 @@ TEST_F(FxhostTest, EveryStopSignalLeavesOnlyWholeFrames)
             }
         }
         EXPECT_EQ(frames, stopped) << "signal " << c.signal << ": " << err;
+        EXPECT_GT(frames, c.afterFrame);
     }
 }
 
@@ -1157,6 +1193,210 @@ TEST_F(FxhostTest, AClipIsCheckedWholeBeforeTheFirstFrame)
     const RunResult r = Run({"render", "--frames", "6..8", "--input", Path("c_0.png"), "--output", Path("o_%d.png"),
                              "--layer", "Mask Layer=" + Path("c_%d.png")});
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(FxhostTest, PipesAndFoldersAreRefusedByNameWithoutWaiting)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    WritePicture("clip_0000.png", Picture());
+    const std::string pipe = Path("pipe.png"), folder = Path("folder.png"), clipPipe = Path("clip_0001.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);  // opening one to read waits for a writer for ever
+    ASSERT_EQ(mkfifo(clipPipe.c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string file, reason;
+    } cases[] = {
+        {{"render", "--input", pipe, "--output", Path("out.png")}, pipe, "it is a named pipe"},
+        {{"render", "--input", folder, "--output", Path("out.png")}, folder, "it is a folder"},
+        {{"render", "--input", in, "--output", Path("out.png"), "--layer", "Gel/Matte Layer=" + pipe}, pipe,
+         "it is a named pipe"},
+        {{"render", "--frames", "0..1", "--input", Path("clip_%04d.png"), "--output", Path("o_%04d.png")}, clipPipe,
+         "it is a named pipe"},
+        {{"params", "--input", pipe}, pipe, "it is a named pipe"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.args, "exec timeout -s KILL 20 env ");
+        EXPECT_EQ(r.status, 1) << c.args[2] << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot read " + c.file + ": " + c.reason + "\n"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(FileExists(Path("out.png")));
+    EXPECT_FALSE(FileExists(Path("o_0001.png")));
+}
+
+TEST_F(FxhostTest, AStopSignalEndsAWaitForTheSettingsLock)
+{
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer holds a handler back until a blocking call it does not wrap (flock)
+    // returns, so under it the program cannot end while it waits.
+    GTEST_SKIP() << "signal handlers wait for the blocking call under the thread sanitizer";
+#endif
+    // Another options run holds the store's folder: this one waits for it, until the first signal.
+    const int held = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const pid_t pid = Start({"options", "--mmx", "off"});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int raw = 0;
+    const bool ended = Ended(pid, &raw, std::chrono::seconds(10));
+    close(held);
+    ASSERT_TRUE(ended) << "one signal did not end the wait";
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
+    EXPECT_NE(ReadFile(Path("stderr")).find("interrupted"), std::string::npos);
+    EXPECT_FALSE(FileExists(settings_)) << "nothing written";
+}
+
+TEST_F(FxhostTest, SignalsWhileOptionsWritesEndItWithTheStoreWholeAndNoTemporaryFile)
+{
+    // Another program's 3 MB value makes the store's write long enough to be caught in the act.
+    std::string blob;
+    for (int i = 0; i < 3000000; ++i)
+        blob += "ab,";
+    const std::string before = "[HKEY_LOCAL_MACHINE\\Software\\Another Maker\\Big]\n\"blob\"=hex:" + blob + "ab\n";
+    int caught = 0;
+    for (int trial = 0; trial < 8 && caught < 3; ++trial) {
+        std::ofstream(settings_, std::ios::binary | std::ios::trunc) << before;
+        const pid_t pid = Start({"options", "--mmx", "off"});
+        ASSERT_GT(pid, 0);
+        int raw = 0;
+        bool ended = false, sent = false;
+        while (!ended && !sent) {
+            for (const std::string& name : FilesIn(dir_))
+                sent = sent || name.find(".tmp") != std::string::npos;
+            if (sent) {  // twice: the second signal once ended the run at once and left the file
+                kill(pid, SIGTERM);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // two pending ones are one
+                kill(pid, SIGTERM);
+            }
+            ended = waitpid(pid, &raw, WNOHANG) == pid;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (!ended) {
+            ASSERT_TRUE(Ended(pid, &raw, std::chrono::seconds(20)));
+        }
+        ASSERT_TRUE(WIFEXITED(raw));
+        for (const std::string& name : FilesIn(dir_))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left " << name;
+        const std::string after = ReadFile(settings_);
+        const bool changed = after.find("\"999\"=hex:") != std::string::npos && after.find(blob) != std::string::npos;
+        EXPECT_TRUE(after == before || changed) << "the store as it was or with the change";
+        if (sent) {
+            ++caught;
+            // The run reads the store back after the write: it is still going when the signal comes.
+            EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
+        }
+    }
+    EXPECT_GE(caught, 1) << "no write was caught";
+}
+
+TEST_F(FxhostTest, AStoreItsUserCannotReadIsLeftAsItIsAndTheDefaultsAreUsed)
+{
+    std::string user;
+    if (!AsUser(&user))
+        GTEST_SKIP() << "the super-user cannot run as another user here";
+    const std::string in = WritePicture("in.png", Picture());
+    const std::string contents =
+        "# kept by hand\n[HKEY_LOCAL_MACHINE\\Software\\Another Maker\\Tool]\n\"key\"=hex:01,02\n";
+    for (const mode_t mode : {0200, 0000}) {
+        std::ofstream(settings_, std::ios::binary | std::ios::trunc) << contents;
+        ASSERT_EQ(chmod(settings_.c_str(), mode), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(settings_.c_str(), kNobody, kNobody), 0);
+        }
+        const RunResult o = Run({"options", "--mmx", "off"}, user);
+        EXPECT_EQ(o.status, 1) << o.out << o.err;
+        EXPECT_NE(o.err.find("could not save the options to " + settings_ + ": Permission denied"), std::string::npos)
+            << o.err;
+        const std::string warning =
+            "warning: cannot read the settings file " + settings_ + ": Permission denied; the default options are used";
+        const RunResult r = Run({"render", "--input", in, "--output", Path("out.png")}, user);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("fxhost render: " + warning), std::string::npos) << r.err;
+        const RunResult i = Run({"info"}, user);
+        EXPECT_EQ(i.status, 0) << i.err;
+        EXPECT_NE(i.err.find("fxhost info: " + warning), std::string::npos) << i.err;
+        struct stat info {};
+        ASSERT_EQ(stat(settings_.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        ASSERT_EQ(chmod(settings_.c_str(), 0600), 0);
+        EXPECT_EQ(ReadFile(settings_), contents) << "mode " << mode;
+    }
+}
+
+TEST_F(FxhostTest, OptionsOnAFullDiskLeaveNoEmptyStore)
+{
+    // No byte may be written (a full disk, as far as the run can tell); the messages go to a pipe.
+    const std::string command = "(ulimit -f 0; trap '' XFSZ; exec env FX_SETTINGS_FILE=" + Quote(settings_) + " " +
+                                Quote(fxhost_) + " --module " + Quote(module_) + " options --mmx off) 2>&1";
+    FILE* run = popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, run)) > 0;)
+        text.append(buffer, n);
+    const int raw = pclose(run);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << text;
+    EXPECT_NE(text.find("could not save the options to " + settings_ + ": File too large"), std::string::npos) << text;
+    EXPECT_FALSE(FileExists(settings_)) << "an empty store was left behind";
+}
+
+TEST_F(FxhostTest, OptionsRunsThroughALinkAndDirectlyKeepBothChanges)
+{
+    ASSERT_EQ(mkdir(Path("dot").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../real/settings", Path("dot/settings").c_str()), 0);
+    const std::string program = Quote(fxhost_) + " --module " + Quote(module_);
+    for (int trial = 0; trial < 12; ++trial) {
+        std::remove(Path("real/settings").c_str());
+        const int raw = std::system(("FX_SETTINGS_FILE=" + Quote(Path("dot/settings")) + " " + program +
+                                     " options --multiprocessing off >/dev/null & FX_SETTINGS_FILE=" +
+                                     Quote(Path("real/settings")) + " " + program + " options --mmx off >/dev/null & wait")
+                                        .c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        settings_ = Path("real/settings");
+        const RunResult r = Run({"info"});
+        ASSERT_NE(r.out.find("options: 0x0 (multiprocessing off, mmx off)"), std::string::npos)
+            << "trial " << trial << ": " << r.out;
+    }
+}
+
+TEST_F(FxhostTest, AWriteProtectedOutputIsRefusedAsAPlainWriteWouldBe)
+{
+    const std::string in = WritePicture("in.png", Picture());
+    if (geteuid() == 0) {  // the super-user writes a file of mode 444 too, so the render does
+        const std::string own = Path("own.png");
+        std::ofstream(own) << "kept";
+        ASSERT_EQ(chmod(own.c_str(), 0444), 0);
+        const RunResult r = Run({"render", "--input", in, "--output", own});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Read("own.png").width, 5);
+    }
+    std::string user;
+    if (!AsUser(&user))
+        GTEST_SKIP() << "the super-user cannot run as another user here";
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool others;  // another user's file (only the super-user can make one)
+    } cases[] = {{"protected.png", 0444, false}, {"theirs.png", 0644, true}};
+    for (const auto& c : cases) {
+        if (c.others && geteuid() != 0)
+            continue;
+        const std::string out = Path(c.name);
+        std::ofstream(out) << "kept";
+        ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
+        if (geteuid() == 0 && !c.others) {
+            ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
+        }
+        const RunResult r = Run({"render", "--input", in, "--output", out}, user);
+        EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot write " + out + ": Permission denied"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(out), "kept") << c.name;
+    }
 }
 
 }  // namespace

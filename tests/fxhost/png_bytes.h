@@ -15,6 +15,14 @@ inline void PutBe32(std::string& out, uint32_t v)
         out.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
+inline uint32_t BigEndian32(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = at; i < at + 4 && i < bytes.size(); ++i)
+        v = (v << 8) | static_cast<uint8_t>(bytes[i]);
+    return v;
+}
+
 // One chunk; declaredLength, when given, is written instead of the data's true length.
 inline std::string Chunk(const char* type, const std::string& data, int64_t declaredLength = -1)
 {
@@ -58,6 +66,34 @@ inline std::string File(const Header& h, const std::string& scanlines, const std
              static_cast<uLong>(scanlines.size()));
     z.resize(size);
     return kSignature + HeaderChunk(h) + extra + Chunk("IDAT", z) + Chunk("IEND", "");
+}
+
+// A file whose scanlines (each with its filter byte) row(y) gives, deflated as they are made: a large
+// picture needs no buffer of its size.
+template <typename RowFn>
+std::string StreamedFile(const Header& h, RowFn row, const std::string& extra = "")
+{
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string out;
+    char buffer[65536];
+    auto pump = [&](int flush) {
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    for (uint32_t y = 0; y < h.height; ++y) {
+        std::string line = row(y);
+        z.next_in = reinterpret_cast<Bytef*>(line.data());
+        z.avail_in = static_cast<uInt>(line.size());
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    deflateEnd(&z);
+    return kSignature + HeaderChunk(h) + extra + Chunk("IDAT", out) + Chunk("IEND", "");
 }
 
 // Samples packed at the depth (below 8 bits the first sample in the high bits, 16 bits big-endian),

@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "fxhost/png_bytes.h"
+#include "picture_scaler.h"
 #include "png_io.h"
 
 namespace {
@@ -112,6 +117,57 @@ TEST(PngIo, FailedWriteLeavesNoFile)
     HostImage empty;
     EXPECT_FALSE(WritePng(TempPath("empty.png"), empty, &error));
     EXPECT_NE(access(TempPath("empty.png").c_str(), F_OK), 0);
+}
+
+TEST(PngIo, APictureScaledAsItIsReadIsThePictureReadThenScaled)
+{
+    // 37 x 23 of every alpha from clear to opaque and colours that differ from pixel to pixel.
+    const int width = 37, height = 23;
+    std::vector<std::vector<uint16_t>> rows(height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (const int v : {x * 7 + y, y * 11 + x * 3, (x * y) % 256, ((x + y) % 4) * 85})
+                rows[static_cast<size_t>(y)].push_back(static_cast<uint16_t>(v % 256));
+    png_bytes::Header h;
+    h.width = width;
+    h.height = height;
+    for (const uint8_t interlace : {0, 1}) {
+        h.interlace = interlace;
+        const std::string file = png_bytes::File(
+            h, interlace ? png_bytes::Adam7Scanlines(rows, 4, 8) : png_bytes::Scanlines(rows, 8));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+        HostImage whole;
+        std::string error;
+        ASSERT_TRUE(ReadPngMemory(bytes, file.size(), &whole, &error)) << error;
+        // Smaller, larger, one way only, a single pixel.
+        for (const auto& [w, hh] : {std::pair{11, 7}, std::pair{50, 40}, std::pair{37, 5}, std::pair{80, 23},
+                                   std::pair{1, 1}}) {
+            PngShape shape;
+            shape.width = w;
+            shape.height = hh;
+            HostImage scaled;
+            ASSERT_TRUE(ReadPngMemory(bytes, file.size(), &scaled, &error, nullptr, shape)) << error;
+            const HostImage expected = ScaleImage(whole, w, hh);
+            EXPECT_EQ(scaled.width, w);
+            EXPECT_EQ(scaled.height, hh);
+            EXPECT_TRUE(scaled.pixels == expected.pixels) << w << " x " << hh << " interlace " << int{interlace};
+        }
+    }
+}
+
+TEST(PngIo, OnlyARegularFileIsOpenedAndAnythingElseIsNamed)
+{
+    const std::string pipe = TempPath("pipe.png"), folder = TempPath("folder.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);  // opening it to read would wait for a writer for ever
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    HostImage image;
+    std::string error;
+    EXPECT_FALSE(ReadPng(pipe, &image, &error));
+    EXPECT_EQ(error, "cannot read " + pipe + ": it is a named pipe");
+    EXPECT_FALSE(ReadPng(folder, &image, &error));
+    EXPECT_EQ(error, "cannot read " + folder + ": it is a folder");
+    std::remove(pipe.c_str());
+    rmdir(folder.c_str());
 }
 
 }  // namespace

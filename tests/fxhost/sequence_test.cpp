@@ -197,12 +197,14 @@ TEST(FrameWriter, KeepsAFewFramesBySize)
     EXPECT_EQ(FrameWriter::HeldFor(8192, 8192), 2u);
 }
 
-// A clip's frames are read ahead, and handed over in order; a frame that cannot be read is
-// reported when its turn comes.
+// A clip's frames are read ahead, and handed over in order with their notes; a frame that cannot
+// be read is reported when its turn comes.
 std::vector<std::string> g_read;
 
-bool RecordRead(const std::string& path, HostImage* image, std::string* error, std::string*)
+bool RecordRead(const std::string& path, HostImage* image, std::string* error, std::string* note)
 {
+    if (path == "c2")
+        *note = "c2 reduced to 8 bits";
     if (path == "c3") {
         *error = "cannot read c3";
         return false;
@@ -219,12 +221,13 @@ TEST(ClipReader, ReadsAheadAndHandsOverInOrder)
     {
         ClipReader reader(RecordRead, "c%d", 1, 5, 2);
         HostImage image;
-        std::string error;
+        std::string error, note;
         for (int32_t frame = 1; frame <= 2; ++frame) {
-            ASSERT_TRUE(reader.Take(&image, &error)) << error;
+            ASSERT_TRUE(reader.Take(&image, &error, &note)) << error;
             EXPECT_EQ(image.width, frame);
+            EXPECT_EQ(note, frame == 2 ? "c2 reduced to 8 bits" : "");
         }
-        EXPECT_FALSE(reader.Take(&image, &error));
+        EXPECT_FALSE(reader.Take(&image, &error, &note));
         EXPECT_EQ(error, "cannot read c3");
     }  // waits for the frames being read
     std::sort(g_read.begin(), g_read.end());

@@ -25,8 +25,14 @@ TEST(MessageBox, WithoutRecordingAnAlertIsOneLineOnStandardError)
 {
     FxRecordAlerts(false);
     ::testing::internal::CaptureStderr();
-    FxMessageBox("Memory Allocation Failure!", "", kMbIconStop);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "alert: : Memory Allocation Failure!\n");
+    FxMessageBox("Memory Allocation Failure!", "Talmo Shimmerbar", kMbIconStop);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "alert: Talmo Shimmerbar: Memory Allocation Failure!\n");
+    // A caption that could not be loaded is left out, for an empty one and for none.
+    for (const char* caption : {"", static_cast<const char*>(nullptr)}) {
+        ::testing::internal::CaptureStderr();
+        FxMessageBox("Memory Allocation Failure!", caption, kMbIconStop);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "alert: Memory Allocation Failure!\n");
+    }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ int CmdInfo(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err)
 {
     if (const int status = NoOptionsBut(host, args, "info", err); status != kExitOk)
         return status;
+    WarnIfSettingsUnreadable("info", err);
     const int32_t code = host.Call(HostCommand::GlobalSetup);
     const bool shown = ShowModuleMessage(host, err);
     if (code != 0)

@@ -1,4 +1,5 @@
 #include "cmd_common.h"
+#include "settings_registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -103,6 +104,19 @@ bool OutputUsable(const std::string& command, const std::string& path, std::ostr
     }
 #endif
     return true;
+}
+
+void WarnIfSettingsUnreadable(const std::string& command, std::ostream& err)
+{
+#ifndef _WIN32
+    std::string reason;
+    if (!FxSettingsReadable(&reason))
+        err << "fxhost " << command << ": warning: cannot read the settings file " << FxSettingsFilePath() << ": "
+            << reason << "; the default options are used\n";
+#else
+    (void)command;
+    (void)err;
+#endif
 }
 
 bool ParseOnOff(const std::string& text, bool* on)

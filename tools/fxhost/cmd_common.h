@@ -46,6 +46,10 @@ bool OutputUsable(const std::string& command, const std::string& path, std::ostr
 
 bool ParseOnOff(const std::string& text, bool* on);
 
+// Warns when the settings store exists but cannot be read: the module then runs with the default
+// options.
+void WarnIfSettingsUnreadable(const std::string& command, std::ostream& err);
+
 // "0x..." of value.
 std::string Hex(uint32_t value);
 

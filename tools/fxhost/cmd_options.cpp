@@ -1,12 +1,4 @@
 // fxhost options: the effect's options dialog, answered.
-#include <sys/stat.h>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
 #include <iostream>
 #include <map>
 #include <string>
@@ -22,40 +14,6 @@ namespace {
 constexpr uint16_t kOptionsDialog = 200;
 constexpr int32_t kMultiprocessingBox = 101;
 constexpr int32_t kMmxBox = 102;
-
-#ifndef _WIN32
-// Keeps options runs apart: a run reads the options at set-up and writes both of them at OK, so two
-// runs at once would undo each other's change. The lock is on the settings file's folder (the
-// store locks its own FILE.lock for each write, inside the run).
-class OptionsSession {
-public:
-    OptionsSession()
-    {
-        const std::string file = FxSettingsFilePath();
-        const size_t slash = file.rfind('/');
-        if (slash == std::string::npos)
-            return;
-        const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
-        for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
-            ::mkdir(folder.substr(0, at).c_str(), 0755);
-        ::mkdir(folder.c_str(), 0755);
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~OptionsSession()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OptionsSession(const OptionsSession&) = delete;
-    OptionsSession& operator=(const OptionsSession&) = delete;
-
-private:
-    int fd_ = -1;
-};
-#endif
 
 }  // namespace
 
@@ -96,9 +54,9 @@ int CmdOptions(ModuleHost& host, Args& args, std::ostream& out, std::ostream& er
         err << "fxhost options: the module cannot take a dialog answer\n";
         return kExitModuleError;
     }
-#ifndef _WIN32
-    const OptionsSession session;
-#endif
+    // A run reads the options at set-up and writes both of them at OK: two runs at once would undo
+    // each other's change.
+    const FxSettingsSession session;
     int32_t code = host.Call(HostCommand::GlobalSetup);
     if (CallFailed(host, code, err))
         return ModuleFailed(host, "global setup", code, err);

@@ -65,7 +65,9 @@ int CmdParams(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
                 return kExitUsage;
             if (path.empty())
                 return Usage(err, "params", "--input needs a file name");
-            if (!ReadPng(path, &picture, &error)) {
+            PngShape sizeOnly;  // only the size is wanted: no pixel is decoded
+            sizeOnly.sizeOnly = true;
+            if (!ReadPng(path, &picture, &error, nullptr, sizeOnly)) {
                 err << "fxhost params: " << error << "\n";
                 return kExitModuleError;
             }

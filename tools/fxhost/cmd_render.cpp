@@ -16,10 +16,12 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cmd_common.h"
+#include "image/tqx_world.h"
 #include "param_values.h"
 #include "png_io.h"
 #include "progress.h"
@@ -83,6 +85,43 @@ struct PictureSource {
 };
 
 bool SamePictureSize(const HostImage& a, const HostImage& b) { return a.width == b.width && a.height == b.height; }
+
+// An input is refused from its header when it is wider than the effect renders.
+PngShape InputShape()
+{
+    PngShape shape;
+    shape.maxWidth = kMaxWorldWidth;
+    return shape;
+}
+
+// A layer is scaled to the input's size as it is read: the module takes it at that size.
+PngShape LayerShape(const HostImage& input)
+{
+    PngShape shape;
+    shape.width = input.width;
+    shape.height = input.height;
+    return shape;
+}
+
+// A clip's reader of pictures of that shape.
+ClipReader::ReadFn ReaderOfShape(const PngShape& shape)
+{
+    return [shape](const std::string& path, HostImage* image, std::string* error, std::string* note) {
+        return ReadPng(path, image, error, note, shape);
+    };
+}
+
+// Reads a picture of the input or a layer; a note (16-bit samples) is said for every file.
+bool ReadPicture(const std::string& path, const PngShape& shape, HostImage* image, std::string* error,
+                 std::ostream& err)
+{
+    std::string note;
+    if (!ReadPng(path, image, error, &note, shape))
+        return false;
+    if (!note.empty())
+        err << "fxhost render: " << note << "\n";
+    return true;
+}
 
 // What the command line asks for.
 struct RenderRequest {
@@ -191,13 +230,11 @@ int ReadFirstInput(const RenderRequest& request, HostImage* input, std::ostream&
         *input = MakeSamplePicture();
         return kExitOk;
     }
-    std::string error, note;
-    if (!ReadPng(request.input.PathAt(request.firstFrame), input, &error, &note)) {
+    std::string error;
+    if (!ReadPicture(request.input.PathAt(request.firstFrame), InputShape(), input, &error, err)) {
         err << "fxhost render: " << error << "\n";
         return kExitModuleError;
     }
-    if (!note.empty())
-        err << "fxhost render: " << note << "\n";
     return kExitOk;
 }
 
@@ -273,7 +310,8 @@ int ReadKeys(ModuleHost& host, const RenderRequest& request, const HostImage& in
 }
 
 // --layer: each layer's first picture, handed to the host; the clips are read frame by frame.
-int ReadLayers(ModuleHost& host, const RenderRequest& request, FrameValues* values, std::ostream& err)
+int ReadLayers(ModuleHost& host, const RenderRequest& request, const HostImage& input, FrameValues* values,
+               std::ostream& err)
 {
     for (const std::string& assignment : request.layerSets) {
         std::string name, file;
@@ -288,13 +326,11 @@ int ReadLayers(ModuleHost& host, const RenderRequest& request, FrameValues* valu
         if (source.clip && !request.sequence)
             return Usage(err, "render", "a layer with a frame number (" + file + ") needs --frames");
         HostImage layer;
-        std::string error, note;
-        if (!ReadPng(source.PathAt(request.firstFrame), &layer, &error, &note)) {
+        std::string error;
+        if (!ReadPicture(source.PathAt(request.firstFrame), LayerShape(input), &layer, &error, err)) {
             err << "fxhost render: " << error << "\n";
             return kExitModuleError;
         }
-        if (!note.empty())
-            err << "fxhost render: " << note << "\n";
         host.layers[index] = std::move(layer);
         if (source.clip)
             values->layerClips[index] = source;
@@ -357,7 +393,7 @@ int BuildFrameValues(ModuleHost& host, const RenderRequest& request, const HostI
         return status;
     if (const int status = ReadKeys(host, request, input, values, err); status != kExitOk)
         return status;
-    if (const int status = ReadLayers(host, request, values, err); status != kExitOk)
+    if (const int status = ReadLayers(host, request, input, values, err); status != kExitOk)
         return status;
     WarnGelWithoutLayer(host, *values, err);
     WarnEdgesFromFlatAlpha(host, *values, input, err);
@@ -384,6 +420,7 @@ public:
 
     int Run()
     {
+        g_hostStopPolled.store(true);  // from here on a signal stops the run between steps
         if (const int status = SetUpFrame(); status != kExitOk)
             return status;
         if (const int status = CheckClips(); status != kExitOk)
@@ -461,9 +498,10 @@ private:
         constexpr size_t kAhead = 4;  // frames read at once, ahead of the render
         const int32_t second = request_.firstFrame + 1;
         if (request_.input.clip)
-            inputClip_.emplace(ReadPng, request_.input.path, second, request_.lastFrame, kAhead);
+            inputClip_.emplace(ReaderOfShape(InputShape()), request_.input.path, second, request_.lastFrame, kAhead);
         for (const auto& [index, source] : values_.layerClips)
-            layerClips_.try_emplace(index, ReadPng, source.path, second, request_.lastFrame, kAhead);
+            layerClips_.try_emplace(index, ReaderOfShape(LayerShape(input_)), source.path, second,
+                                    request_.lastFrame, kAhead);
     }
 
     // A clip's frame, and the layers' frames (the first frame's are read already).
@@ -474,7 +512,10 @@ private:
         std::string error;
         if (inputClip_) {
             HostImage next;
-            if (!inputClip_->Take(&next, &error))
+            std::string note;
+            const bool ok = inputClip_->Take(&next, &error, &note);
+            ShowNote(note);
+            if (!ok)
                 return ReadFailed(error);
             // The file may have changed since it was checked.
             if (!SamePictureSize(next, input_))
@@ -482,10 +523,23 @@ private:
             input_ = std::move(next);
             scaledInput_ = HostImage();
         }
-        for (auto& [index, clip] : layerClips_)
-            if (!clip.Take(&host_.layers[index], &error))
+        for (auto& [index, clip] : layerClips_) {
+            std::string note;
+            const bool ok = clip.Take(&host_.layers[index], &error, &note);
+            ShowNote(note);
+            if (!ok)
                 return ReadFailed(error);
+        }
         return kExitOk;
+    }
+
+    // A later frame's note (16-bit samples) starts on a line of its own.
+    void ShowNote(const std::string& note)
+    {
+        if (note.empty())
+            return;
+        progress_.End();
+        err_ << "fxhost render: " << note << "\n";
     }
 
     int ReadFailed(const std::string& error)
@@ -619,6 +673,7 @@ int CmdRender(ModuleHost& host, Args& args, std::ostream& out, std::ostream& err
     HostImage input;
     if (const int status = ReadFirstInput(request, &input, err); status != kExitOk)
         return status;
+    WarnIfSettingsUnreadable("render", err);
     // The layer the effect is applied to: points are kept in pixels of it.
     host.in.width = input.width;
     host.in.height = input.height;

@@ -7,22 +7,32 @@
 #include "module_host.h"
 #include "png_io.h"
 #ifndef _WIN32
+#include <unistd.h>
+
 #include "replace_file.h"
+#include "settings_registry.h"
 #endif
 
 namespace {
 
 extern "C" void OnStopSignal(int signal)
 {
-    // The first signal asks the render to stop: the next progress call answers stop and no file is
-    // renamed into place after it. A second one ends the program at once, without leaving the file
-    // it was writing.
-    if (g_hostStopRequested.exchange(signal) != 0) {
+    // While the frames of a render run, the first signal asks them to stop: the next progress call
+    // answers stop and no file is renamed into place after it. Anywhere else (reading a picture,
+    // the options dialog, a wait for the settings' lock), and at a second signal, the program ends
+    // at once: every file is renamed into place whole, and the temporary file of a write in progress
+    // (its own or the module's settings) is removed.
+    const int before = g_hostStopRequested.exchange(signal);
+    if (before == 0 && g_hostStopPolled.load())
+        return;
 #ifndef _WIN32
-        RemovePngInProgress();
-#endif
-        std::_Exit(128 + signal);
+    RemovePngInProgress();
+    if (before == 0) {
+        static const char kText[] = "fxhost: interrupted\n";
+        (void)!::write(2, kText, sizeof kText - 1);
     }
+#endif
+    std::_Exit(128 + signal);
 }
 
 }  // namespace
@@ -30,6 +40,8 @@ extern "C" void OnStopSignal(int signal)
 int main(int argc, char** argv)
 {
 #ifndef _WIN32
+    // The store's temporary name is known before the module writes it, for the handler above.
+    FxRemoveWithReplacementInProgress(FxSettingsFilePath());
     // Ctrl-C, a terminal hang-up, a quit key, a kill and a closed pipe all stop the same way.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
         std::signal(signal, OnStopSignal);

@@ -14,6 +14,7 @@
 #include "param_values.h"
 
 std::atomic<int> g_hostStopRequested{0};
+std::atomic<bool> g_hostStopPolled{false};
 
 namespace {
 
@@ -258,74 +259,6 @@ HostWorld WorldOfImage(HostImage& image)
     world.rowbytes = image.width * static_cast<int32_t>(sizeof(ArgbPixel));
     world.extent_hint = HostRect{0, 0, image.width, image.height};
     return world;
-}
-
-namespace {
-
-// The source pixels [first, last] under output pixel i of n over a source of size, and the share of
-// each in units where a source pixel is n wide and the output pixel size wide: source pixel j covers
-// [j n, (j + 1) n), output pixel i covers [i size, (i + 1) size).
-struct Coverage {
-    int32_t first = 0;
-    std::vector<uint64_t> weights;
-};
-
-std::vector<Coverage> CoverageOf(int32_t size, int32_t n)
-{
-    std::vector<Coverage> all(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        const int64_t start = static_cast<int64_t>(i) * size, end = start + size;
-        Coverage& c = all[static_cast<size_t>(i)];
-        c.first = static_cast<int32_t>(start / n);
-        for (int64_t j = c.first; j * n < end; ++j) {
-            const int64_t from = std::max(start, j * n), to = std::min(end, (j + 1) * n);
-            c.weights.push_back(static_cast<uint64_t>(to - from));
-        }
-    }
-    return all;
-}
-
-uint8_t RoundedShare(uint64_t sum, uint64_t total) { return static_cast<uint8_t>((2 * sum + total) / (2 * total)); }
-
-}  // namespace
-
-HostImage ScaleImage(const HostImage& image, int32_t width, int32_t height)
-{
-    HostImage scaled;
-    scaled.width = width;
-    scaled.height = height;
-    scaled.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0)
-        return scaled;
-    // Each output pixel is the mean of the source area under it (a box filter), colours weighted by
-    // their alpha so transparent pixels lend no colour; an area with no alpha at all keeps the plain
-    // mean of its colours. Weights are whole numbers: the sums are exact.
-    const std::vector<Coverage> columns = CoverageOf(image.width, width), rows = CoverageOf(image.height, height);
-    const uint64_t area = static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height);
-    for (int32_t y = 0; y < height; ++y) {
-        const Coverage& row = rows[static_cast<size_t>(y)];
-        for (int32_t x = 0; x < width; ++x) {
-            const Coverage& column = columns[static_cast<size_t>(x)];
-            uint64_t alpha = 0, plain[3] = {0, 0, 0}, weighted[3] = {0, 0, 0};
-            for (size_t j = 0; j < row.weights.size(); ++j) {
-                for (size_t i = 0; i < column.weights.size(); ++i) {
-                    const ArgbPixel& p = image.At(column.first + static_cast<int32_t>(i), row.first + static_cast<int32_t>(j));
-                    const uint64_t w = row.weights[j] * column.weights[i], wa = w * p.alpha;
-                    alpha += wa;
-                    const uint8_t channels[3] = {p.red, p.green, p.blue};
-                    for (int c = 0; c < 3; ++c) {
-                        plain[c] += w * channels[c];
-                        weighted[c] += wa * channels[c];
-                    }
-                }
-            }
-            uint8_t out[3];
-            for (int c = 0; c < 3; ++c)
-                out[c] = alpha != 0 ? RoundedShare(weighted[c], alpha) : RoundedShare(plain[c], area);
-            scaled.At(x, y) = ArgbPixel(RoundedShare(alpha, area), out[0], out[1], out[2]);
-        }
-    }
-    return scaled;
 }
 
 ModuleHost::ModuleHost()

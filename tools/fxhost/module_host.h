@@ -12,11 +12,16 @@
 
 #include "host/portable_system.h"
 #include "host_records.h"
+#include "picture_scaler.h"
 #include "png_io.h"
 #include "resources/property_list.h"
 
 // Set from a signal handler when the user interrupts; the progress callback then answers stop.
 extern std::atomic<int> g_hostStopRequested;
+// True once the program looks at g_hostStopRequested often enough to stop by itself (the frames
+// of a render, to the end of the program: a signal after the last file is in place leaves the
+// success as it is); before that a stop signal ends the program at once.
+extern std::atomic<bool> g_hostStopPolled;
 
 // Host error codes the stand-in answers with.
 inline constexpr int32_t kHostErrInterrupted = 1;    // progress answer after an interrupt
@@ -109,9 +114,6 @@ private:
 
 // A host world viewing an image's pixels (top-down, rows of 4 x width bytes).
 HostWorld WorldOfImage(HostImage& image);
-// The image scaled to width x height with a box filter: each pixel the alpha-weighted mean of the
-// source area under it (the host's resampling of down-sampled frames and of layers).
-HostImage ScaleImage(const HostImage& image, int32_t width, int32_t height);
 // width x num / den truncated (the host's down-sampled size), at least 0.
 int32_t ScaledExtent(int32_t size, int32_t num, int32_t den);
 // A 16.16 coordinate x num / den, rounded to the nearest (ties to even): exact where it can be.

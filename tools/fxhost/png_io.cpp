@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "picture_scaler.h"
 #include "replace_file.h"
 
 namespace {
@@ -85,10 +86,23 @@ bool ReadRows(png_structp png, ArgbPixel* pixels, uint32_t width, uint32_t heigh
     return true;
 }
 
+// The rows of a picture without interlacing, one at a time through row into the scaler.
+bool ReadScaledRows(png_structp png, ArgbPixel* row, uint32_t height, RowScaler* scaler)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (uint32_t y = 0; y < height; ++y) {
+        png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+        scaler->Add(row);
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
 // Reads from the source that `attach` gives libpng (a file or a block of memory).
 template <typename Attach>
 bool ReadPngFrom(Attach attach, uint64_t fileBytes, const std::string& name, HostImage* image, std::string* reason,
-                 std::string* note)
+                 std::string* note, const PngShape& shape)
 {
     *image = HostImage();
     PngMessage message;
@@ -111,20 +125,36 @@ bool ReadPngFrom(Attach attach, uint64_t fileBytes, const std::string& name, Hos
     if (ok) {
         width = png_get_image_width(png, info);
         height = png_get_image_height(png, info);
+        // A picture wider than the caller takes is named as such, whatever else is wrong with it.
         *reason = PictureSizeProblem(width, height, bitsPerPixel, fileBytes);
+        if (const std::string tooWide = PictureWidthProblem(width, shape); !tooWide.empty() && width <= kMaxPictureSide)
+            *reason = tooWide;
+        if (reason->empty() && png_get_rowbytes(png, info) != static_cast<size_t>(width) * sizeof(ArgbPixel))
+            *reason = "unsupported pixel format";
         if (!reason->empty()) {
             png_destroy_read_struct(&png, &info, nullptr);
             return false;
         }
-        if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * sizeof(ArgbPixel)) {
-            png_destroy_read_struct(&png, &info, nullptr);
-            *reason = "unsupported pixel format";
-            return false;
+        const bool fitted = shape.width > 0 && shape.height > 0 &&
+                            (static_cast<uint32_t>(shape.width) != width || static_cast<uint32_t>(shape.height) != height);
+        if (shape.sizeOnly) {
+            image->width = static_cast<int32_t>(width);
+            image->height = static_cast<int32_t>(height);
+        } else if (fitted && passes == 1) {
+            // Scaled as the rows come: the picture at its own size is never held.
+            std::vector<ArgbPixel> row(width);
+            RowScaler scaler(static_cast<int32_t>(width), static_cast<int32_t>(height), shape.width, shape.height,
+                             image);
+            ok = ReadScaledRows(png, row.data(), height, &scaler);
+        } else {
+            // Interlaced rows are filled in pass by pass, so the whole picture is decoded first.
+            image->width = static_cast<int32_t>(width);
+            image->height = static_cast<int32_t>(height);
+            image->pixels.assign(static_cast<size_t>(width) * height, ArgbPixel(0, 0, 0, 0));
+            ok = ReadRows(png, image->pixels.data(), width, height, passes);
+            if (ok && fitted)
+                *image = ScaleImage(*image, shape.width, shape.height);
         }
-        image->width = static_cast<int32_t>(width);
-        image->height = static_cast<int32_t>(height);
-        image->pixels.assign(static_cast<size_t>(width) * height, ArgbPixel(0, 0, 0, 0));
-        ok = ReadRows(png, image->pixels.data(), width, height, passes);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
@@ -159,31 +189,37 @@ bool WriteRows(png_structp png, png_infop info, const HostImage& image)
 
 }  // namespace
 
-bool ReadPng(const std::string& path, HostImage* image, std::string* error, std::string* note)
+bool ReadPng(const std::string& path, HostImage* image, std::string* error, std::string* note, const PngShape& shape)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    std::string reason;
+    const int fd = FxOpenForReading(path, &reason);
+    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (file == nullptr) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
+        if (fd >= 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+        }
+        *error = "cannot read " + path + ": " + reason;
         return false;
     }
     struct stat status {};
     const uint64_t fileBytes = ::fstat(::fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
-    std::string reason;
     const bool ok = ReadPngFrom(
         [file](png_structp png) { png_set_read_fn(png, file, ReadFromFile); }, fileBytes, path, image, &reason,
-        note);
+        note, shape);
     std::fclose(file);
     if (!ok)
         *error = "cannot read " + path + ": " + reason;
     return ok;
 }
 
-bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::string* error, std::string* note)
+bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::string* error, std::string* note,
+                   const PngShape& shape)
 {
     MemorySource source{data, size, 0};
     return ReadPngFrom(
         [&source](png_structp png) { png_set_read_fn(png, &source, ReadFromMemory); }, size, "the picture", image,
-        error, note);
+        error, note, shape);
 }
 
 void PNGCBAPI WriteToMemory(png_structp png, png_bytep data, size_t count)

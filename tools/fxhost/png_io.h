@@ -26,15 +26,36 @@ inline constexpr uint32_t kMaxPictureSide = 32767;
 // rows: a header declaring more is refused before any pixel memory is set aside.
 inline constexpr uint64_t kMaxInflateRatio = 1032;
 
+// How a picture is taken in: refused from its header when wider than maxWidth; scaled as it is
+// decoded to width x height (0 x 0: its own size) with the host's box filter (ScaleImage), so that
+// a picture larger than that costs the scaled size and a few rows; or only its size read.
+struct PngShape {
+    int32_t maxWidth = static_cast<int32_t>(kMaxPictureSide);
+    int32_t width = 0;
+    int32_t height = 0;
+    bool sizeOnly = false;  // image gets the width and height and no pixels
+};
+
 // Reads any PNG, interlaced or not: grey, palette and alpha-less pictures are converted to 8-bit
 // with alpha, and 16-bit samples are scaled to 8 bits (v x 255 / 65535, rounded), in which case
-// *note (when given) says so. False with a message naming the file and the reason when it cannot
-// be read.
-bool ReadPng(const std::string& path, HostImage* image, std::string* error, std::string* note = nullptr);
+// *note (when given) says so. Only a regular file is opened (a named pipe, a folder or a device is
+// refused by name, without waiting). False with a message naming the file and the reason when it
+// cannot be read.
+bool ReadPng(const std::string& path, HostImage* image, std::string* error, std::string* note = nullptr,
+             const PngShape& shape = PngShape());
 
 // The same for a file already in memory; the message gives the reason alone.
 bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::string* error,
-                   std::string* note = nullptr);
+                   std::string* note = nullptr, const PngShape& shape = PngShape());
+
+// Why a picture of this width is refused by shape, or "".
+inline std::string PictureWidthProblem(uint32_t width, const PngShape& shape)
+{
+    if (width <= static_cast<uint32_t>(shape.maxWidth))
+        return "";
+    return "the picture is " + std::to_string(width) + " pixels wide; at most " + std::to_string(shape.maxWidth) +
+           " can be rendered";
+}
 
 // The picture as the bytes of an 8-bit RGBA PNG file, for path: false with a message naming path
 // on failure.

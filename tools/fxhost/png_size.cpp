@@ -7,6 +7,11 @@
 #include <cstring>
 
 #include "png_io.h"
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "replace_file.h"
+#endif
 
 namespace {
 
@@ -26,6 +31,25 @@ uint32_t Channels(unsigned char colourType)
 
 bool ReadPngSize(const std::string& path, int32_t* width, int32_t* height, std::string* error)
 {
+    unsigned char head[33] = {};
+#ifndef _WIN32
+    // Opened as the picture itself is read: a named pipe or a device is refused by its kind, without
+    // waiting for a writer.
+    std::string reason;
+    const int fd = FxOpenForReading(path, &reason);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        if (fd >= 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+        }
+        *error = "cannot read " + path + ": " + reason;
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) != 0)
+        info.st_size = 0;
+#else
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
@@ -35,12 +59,12 @@ bool ReadPngSize(const std::string& path, int32_t* width, int32_t* height, std::
         *error = "cannot read " + path + ": " + (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
         return false;
     }
-    unsigned char head[33] = {};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+#endif
     const size_t got = std::fread(head, 1, sizeof(head), file);
     std::fclose(file);
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

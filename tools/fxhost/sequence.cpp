@@ -241,13 +241,13 @@ ClipReader::ClipReader(ReadFn read, std::string pattern, int32_t first, int32_t 
 {
 }
 
-bool ClipReader::Take(HostImage* image, std::string* error)
+bool ClipReader::Take(HostImage* image, std::string* error, std::string* note)
 {
     while (reads_.size() < ahead_ && next_ <= last_) {
         reads_.push_back(std::async(std::launch::async | std::launch::deferred, [this, path = FrameFileName(pattern_, next_)] {
             Read read;
             try {
-                read.ok = read_(path, &read.image, &read.error, nullptr);
+                read.ok = read_(path, &read.image, &read.error, &read.note);
             } catch (const std::bad_alloc&) {
                 read.error = "cannot read " + path + ": out of memory";
             }
@@ -261,6 +261,7 @@ bool ClipReader::Take(HostImage* image, std::string* error)
     }
     Read read = reads_.front().get();
     reads_.pop_front();
+    *note = std::move(read.note);
     if (!read.ok) {
         *error = read.error;
         return false;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -84,22 +85,23 @@ private:
 // the render. Frames are taken in order, first to last.
 class ClipReader {
 public:
-    using ReadFn = bool (*)(const std::string& path, HostImage* image, std::string* error, std::string* note);
+    using ReadFn = std::function<bool(const std::string& path, HostImage* image, std::string* error, std::string* note)>;
     ClipReader(ReadFn read, std::string pattern, int32_t first, int32_t last, size_t ahead);
     // Waits for the frames being read.
     ~ClipReader() = default;
     ClipReader(const ClipReader&) = delete;
     ClipReader& operator=(const ClipReader&) = delete;
 
-    // The next frame's picture (and starts reading the ones after it); false with the message when
-    // it cannot be read.
-    bool Take(HostImage* image, std::string* error);
+    // The next frame's picture (and starts reading the ones after it), with the reader's note on it
+    // (empty when there is none); false with the message when it cannot be read.
+    bool Take(HostImage* image, std::string* error, std::string* note);
 
 private:
     struct Read {
         bool ok = false;
         HostImage image;
         std::string error;
+        std::string note;
     };
 
     ReadFn read_;

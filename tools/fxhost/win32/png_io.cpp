@@ -3,21 +3,55 @@
 
 #include <fstream>
 
+#include "picture_scaler.h"
 #include "win32/png_codec.h"
 #include "win32/win32_files.h"
+#include "win32/win32_system.h"
 
-bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::string* error, std::string* note)
+namespace {
+
+// The width the header declares (bytes 16 to 19 after the signature and the header chunk's start),
+// so a picture too wide is refused before it is decoded; 0 when the file is too short to tell.
+uint32_t DeclaredWidth(const uint8_t* data, size_t size)
+{
+    if (size < 24)
+        return 0;
+    return (uint32_t{data[16]} << 24) | (uint32_t{data[17]} << 16) | (uint32_t{data[18]} << 8) | data[19];
+}
+
+bool Decode(const uint8_t* data, size_t size, HostImage* image, std::string* reason, bool* reduced,
+            const PngShape& shape)
+{
+    *reason = PictureWidthProblem(DeclaredWidth(data, size), shape);
+    if (!reason->empty() || !png_codec::Decode(data, size, image, reason, reduced))
+        return false;
+    if (shape.sizeOnly)
+        image->pixels.clear();
+    else if (shape.width > 0 && shape.height > 0 && (shape.width != image->width || shape.height != image->height))
+        *image = ScaleImage(*image, shape.width, shape.height);
+    return true;
+}
+
+}  // namespace
+
+bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::string* error, std::string* note,
+                   const PngShape& shape)
 {
     bool reduced = false;
-    if (!png_codec::Decode(data, size, image, error, &reduced))
+    if (!Decode(data, size, image, error, &reduced, shape))
         return false;
     if (reduced && note != nullptr)
         *note = DepthReducedNote("the picture");
     return true;
 }
 
-bool ReadPng(const std::string& path, HostImage* image, std::string* error, std::string* note)
+bool ReadPng(const std::string& path, HostImage* image, std::string* error, std::string* note, const PngShape& shape)
 {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *error = "cannot read " + path + ": it is a folder";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         *error = "cannot read " + path + ": cannot open the file";
@@ -32,7 +66,7 @@ bool ReadPng(const std::string& path, HostImage* image, std::string* error, std:
     }
     bool reduced = false;
     std::string reason;
-    if (!png_codec::Decode(bytes.data(), bytes.size(), image, &reason, &reduced)) {
+    if (!Decode(bytes.data(), bytes.size(), image, &reason, &reduced, shape)) {
         *error = "cannot read " + path + ": " + reason;
         return false;
     }
