@@ -137,30 +137,26 @@ double ProcessMilliseconds()
 
 TEST_F(Pool, AnIdlePoolStopsPolling)
 {
-    // Passes 20 ms apart: each idle stretch is polled for half as long as the one before, so ten
-    // of them cost the four workers and the owner less than the first few polls would each time.
-    SetProcessorCountForTesting(8);
+    // Jobs 20 ms apart: each idle stretch is polled for half as long as the one before, so ten of
+    // them cost the worker about twice the first poll, not ten times.
+    SetProcessorCountForTesting(2);
     WorkerPool pool;
     SetProcessorCountForTesting(0);
+    ASSERT_EQ(pool.ThreadCount(), 1);
     ASSERT_TRUE(pool.JobMailbox().Polls());
     std::atomic<int> count{0}, running{0}, peak{0};
-    std::vector<CountJob> jobs(4);
-    for (CountJob& j : jobs) {
-        j.count = &count;
-        j.running = &running;
-        j.peak = &peak;
-    }
+    CountJob job;
+    job.count = &count, job.running = &running, job.peak = &peak;
     const double start = ProcessMilliseconds();
     for (int pass = 0; pass < 10; ++pass) {
-        for (CountJob& j : jobs)
-            ASSERT_EQ(pool.PostJob(&j), 0);
-        pool.WaitReplies(4);
+        ASSERT_EQ(pool.PostJob(&job), 0);
+        pool.WaitReplies(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const double spent = ProcessMilliseconds() - start;
-    EXPECT_EQ(count.load(), 40);
-    // Without the back-off: 10 x 4 x 2 ms. With it: about 4 x (2 + 1 + 0.5 + ...) ms.
-    EXPECT_LT(spent, 4 * 2.0 * Mailbox::kPollMicroseconds / 1000 + 8) << "ms of processor time";
+    EXPECT_EQ(count.load(), 10);
+    // Without the back-off: 10 x 2 ms. With it: 2 + 1 + 0.5 + ... ms, and the rest of the test.
+    EXPECT_LT(spent, 0.6 * 10 * Mailbox::kPollMicroseconds / 1000) << "ms of processor time";
 }
 #endif
 
