@@ -127,36 +127,36 @@ TEST_F(Pool, EveryJobRunsWithItsPostersFloatingPointState)
 }
 
 #if defined(__linux__)
-// CPU time of the whole process, in milliseconds.
-double ProcessMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+// Notes the processor time of the thread it runs on, in milliseconds.
+struct ThreadTimeJob : PoolJob {
+    double milliseconds = 0;
+    void Execute() override
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        milliseconds = t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+};
 
 TEST_F(Pool, AnIdlePoolStopsPolling)
 {
-    // Jobs 20 ms apart: each idle stretch is polled for half as long as the one before, so ten of
-    // them cost the worker about twice the first poll, not ten times.
+    // Jobs 20 ms apart: each idle stretch is polled for half as long as the one before, so the
+    // nine stretches between ten jobs cost the worker about twice the first poll, not nine times.
     SetProcessorCountForTesting(2);
     WorkerPool pool;
     SetProcessorCountForTesting(0);
     ASSERT_EQ(pool.ThreadCount(), 1);
     ASSERT_TRUE(pool.JobMailbox().Polls());
-    std::atomic<int> count{0}, running{0}, peak{0};
-    CountJob job;
-    job.count = &count, job.running = &running, job.peak = &peak;
-    const double start = ProcessMilliseconds();
+    ThreadTimeJob first, last;
     for (int pass = 0; pass < 10; ++pass) {
-        ASSERT_EQ(pool.PostJob(&job), 0);
+        ASSERT_EQ(pool.PostJob(pass == 0 ? &first : &last), 0);
         pool.WaitReplies(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (pass < 9)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const double spent = ProcessMilliseconds() - start;
-    EXPECT_EQ(count.load(), 10);
-    // Without the back-off: 10 x 2 ms. With it: 2 + 1 + 0.5 + ... ms, and the rest of the test.
-    EXPECT_LT(spent, 0.6 * 10 * Mailbox::kPollMicroseconds / 1000) << "ms of processor time";
+    const double spent = last.milliseconds - first.milliseconds;
+    // Without the back-off: 9 x 2 ms. With it: 2 + 1 + 0.5 + ... ms.
+    EXPECT_LT(spent, 0.5 * 9 * Mailbox::kPollMicroseconds / 1000) << "ms of the worker's processor time";
 }
 #endif
 
