@@ -1,6 +1,6 @@
 #pragma once
-// The x87 floating-point control word, and the floating-point state a thread computes with. The module runs every call with all exceptions masked,
-// 64-bit precision and rounding to nearest.
+// The x87 floating-point control word, and the floating-point state a thread computes with. The
+// module runs every call with all exceptions masked, 64-bit precision and rounding to nearest.
 #include <cstdint>
 
 inline constexpr uint16_t kModuleFpuControlWord = 0x137F;

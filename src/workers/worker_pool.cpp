@@ -103,11 +103,6 @@ void MessageCameAfter(int64_t gap)
 
 }  // namespace
 
-int32_t Mailbox::PollBudget()
-{
-    return tPollBudget;
-}
-
 Mailbox::Node* Mailbox::PollNode()
 {
     const int32_t budget = tPollBudget;

@@ -73,8 +73,6 @@ public:
     // Messages held now (for tests).
     int Count();
     bool Polls() const { return polls_; }
-    // How long the calling thread polls a polling mailbox next, in microseconds (0: it waits at once).
-    static int32_t PollBudget();
 
     // The longest poll, and the shortest below which a reader waits at once.
     static constexpr int32_t kPollMicroseconds = 2000;
