@@ -11,7 +11,7 @@
 # Needs the Debian packages that `scripts/install-deps.sh --peers` installs.
 # Prints the tables at the end; everything is also left in OUTDIR (membw_*.txt,
 # inproc.tsv, whole.tsv with the exact commands, checks.txt, tables.md).
-# Takes about 2.5 minutes.
+# Takes about 1.5 minutes.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 OUT=${1:-${TMPDIR:-/tmp}/peers-bench}
