@@ -50,7 +50,7 @@ windows:
 	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DFX_BENCH=OFF -DFX_WERROR=ON
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target shimmerbar fxhost test_windows_platform
 
-# The same with the peers of ../shared/bench measured in the same run (about 3 minutes more).
+# The same with the peers of bench/peers measured in the same run (about 1.5 minutes more).
 bench-peers: DEPS += --bench --peers
 bench-peers: TARGETS = fx_bench fxhost
 bench-peers: build

@@ -72,13 +72,14 @@ LightBlendParams DefaultBlend()
     return b;
 }
 
-// pool: render with the worker pool the services make (multiprocessing on), as a host render does.
+// pool: render with multiprocessing on, as a host render does: with the worker pool the services
+// make, or on the calling thread alone where they make none (one usable processor).
 void RenderLoop(benchmark::State& state, int w, int h, const LightParams& p, const LightBlendParams& b,
                 Frame* gel = nullptr, bool masks = false, bool pool = false)
 {
     BenchHost host;
-    if (pool && host.GetWorkerPool() == nullptr)
-        state.SkipWithError("no worker pool on this machine");
+    if (pool)
+        host.GetWorkerPool();
     Frame in(w, h, true);
     Frame out(w, h, false);
     SelectrixMask selection(0, static_cast<int32_t>(SelectrixKind::Luma), 40.0f, 200.0f, BlackPixel, &in.world);

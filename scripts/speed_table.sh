@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `make bench`: the benchmarks that have targets, five repetitions each, as a table of ratios to a
-# frame copy measured in the same run; with PEERS=1 the peers of ../shared/bench (libvips, Pillow,
+# frame copy measured in the same run; with PEERS=1 the peers of bench/peers (libvips, Pillow,
 # ImageMagick, plain C++ loops) run right after on the same frame, and fxhost's PNG -> PNG of
 # that frame is timed beside libvips's.
 #   scripts/speed_table.sh [BUILD]
@@ -9,6 +9,11 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+peers="$here/bench/peers"
+# The peers' tools are checked before the long run, not after it.
+if [[ "${PEERS:-0}" == 1 ]]; then
+  bash "$peers/peers.sh" --check
+fi
 filter='^BM_CopyFrame/3840/2160$|^BM_BandLightDefaults/1920/1080$|^BM_BandLightEdges(Pool)?/1920/1080(/real_time)?$'
 filter+='|^BM_BandLightDirectMode(Pool)?/[0-9]+(/real_time)?$|^BM_BandLightMode/[0-9]+$'
 filter+='|^BM_BandLightEdges(Pool)?/3840/2160(/real_time)?$|^BM_BandLightEdgesPreBlur/[0-9]+$'
@@ -19,12 +24,7 @@ filter+='|^BM_BandLightEdges(Pool)?/3840/2160(/real_time)?$|^BM_BandLightEdgesPr
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >"$work/bench.txt"
 python3 "$here/scripts/speed_table.py" "$work/bench.json"
 
-peers="$here/../shared/bench"
 if [[ "${PEERS:-0}" == 1 ]]; then
-  if [[ ! -x "$peers/peers.sh" && ! -f "$peers/peers.sh" ]]; then
-    echo "speed: no peers beside the tree ($peers)" >&2
-    exit 1
-  fi
   echo
   echo "## Peers, same run"
   bash "$peers/peers.sh" "$work/peers" | sed -n '/^## Physical limit/,$p'

@@ -1,4 +1,5 @@
-// The x87 control word through fldcw / fnstcw where the processor has the unit.
+// The x87 control word through fldcw / fnstcw, and MXCSR through ldmxcsr / stmxcsr, where the
+// processor has the unit.
 #include "x87_control.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -29,5 +30,41 @@ uint16_t GetFpuControlWord()
     return word;
 #else
     return 0;
+#endif
+}
+
+namespace {
+
+bool HasSse()
+{
+#if defined(__x86_64__)
+    return true;
+#elif defined(__i386__)
+    static const bool has = __builtin_cpu_supports("sse") != 0;
+    return has;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+FloatState GetFloatState()
+{
+    FloatState state;
+    state.x87 = GetFpuControlWord();
+#if FX_HAS_X87
+    if (HasSse())
+        __asm__ __volatile__("stmxcsr %0" : "=m"(state.mxcsr));
+#endif
+    return state;
+}
+
+void SetFloatState(const FloatState& state)
+{
+    SetFpuControlWord(state.x87);
+#if FX_HAS_X87
+    if (HasSse())
+        __asm__ __volatile__("ldmxcsr %0" : : "m"(state.mxcsr));
 #endif
 }

@@ -25,6 +25,14 @@ void TraceThread(const char* what, DWORD id)
 
 uint32_t threads::SystemProcessorCount()
 {
+    // The processors of the process's affinity mask; all the system's when it does not say.
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        uint32_t n = 0;
+        for (; process != 0; process &= process - 1)
+            ++n;
+        return n;
+    }
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors;

@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "workers/worker_pool.h"
-#include "x87_control.h"
 
 namespace {
 
@@ -37,22 +36,14 @@ struct BandClaims
     }
 };
 
+// Runs with the caller's floating-point state, as every pool job does.
 class BandJob : public PoolJob
 {
   public:
-    void Execute() override
-    {
-        // Worker threads start with the system's control word; the bands' float set-up must round
-        // as on the calling thread.
-        const uint16_t own = GetFpuControlWord();
-        SetFpuControlWord(controlWord);
-        claims->Run(slot, error);
-        SetFpuControlWord(own);
-    }
+    void Execute() override { claims->Run(slot, error); }
 
     BandClaims* claims = nullptr;
     int32_t slot = 0;
-    uint16_t controlWord = 0;
     std::exception_ptr error;
 };
 
@@ -80,7 +71,6 @@ void RunBands(WorkerPool* pool, int32_t count, int32_t grain, BandWork& work, in
         BandJob& job = jobs[posted];
         job.claims = &claims;
         job.slot = posted + 1;
-        job.controlWord = GetFpuControlWord();
         // A job that cannot be queued gets no reply; its items are claimed by the others.
         if (pool->PostJob(&job) == 0)
             ++posted;

@@ -74,7 +74,7 @@ class SlotScratch
 int32_t BandSlots(const WorkerPool* pool);
 
 // Runs items [0, count) of work and returns when all have run. Without a pool, or when nothing can
-// be posted, the calling thread runs them all. Jobs run with the caller's x87 control word. An
+// be posted, the calling thread runs them all. Bands run with the caller's floating-point state. An
 // exception raised in a band (on any thread) stops the claiming and is raised again here once
 // every posted job has answered. At most slotLimit slots are used (slots 0 .. slotLimit - 1).
 void RunBands(WorkerPool* pool, int32_t count, int32_t grain, BandWork& work, int32_t slotLimit = 64);

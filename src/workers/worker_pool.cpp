@@ -33,7 +33,9 @@ bool Mailbox::ListLock::TryLock()
     return !held_.load(std::memory_order_relaxed) && !held_.exchange(true, std::memory_order_acquire);
 }
 
-Mailbox::Mailbox() : wakeUp_(false, false), readerMutex_(false), polls_(GetProcessorCount() > 1) {}
+Mailbox::Mailbox() : Mailbox(GetProcessorCount() > 1) {}
+
+Mailbox::Mailbox(bool polls) : wakeUp_(false, false), readerMutex_(false), polls_(polls) {}
 
 Mailbox::~Mailbox()
 {
@@ -56,6 +58,7 @@ int16_t Mailbox::Post(int32_t code, void* data)
     }
     node->code = code;
     node->data = data;
+    node->floats = GetFloatState();
     PostNode(node);
     return 0;
 }
@@ -66,9 +69,13 @@ void Mailbox::PostNode(Node* node)
     node->next = head_;
     head_ = node;
     held_.fetch_add(1, std::memory_order_relaxed);
-    if (waiting_ > 0)
-        wakeUp_.SetEvent();  // still under the list lock; pollers need no signal
+    const bool wake = waiting_ > 0;  // pollers need no signal
     listLock_.Unlock();
+    // Set outside the spin lock, which others would spin on meanwhile. The reader counted in
+    // waiting_ waits for this set; when a poller took the node first, it finds the list empty
+    // and waits again.
+    if (wake)
+        wakeUp_.SetEvent();
 }
 
 Mailbox::Node* Mailbox::PopLocked()
@@ -82,11 +89,26 @@ Mailbox::Node* Mailbox::PopLocked()
     return node;
 }
 
+namespace {
+
+// The calling thread's poll time, in microseconds: a reader's own gaps say whether polling pays.
+thread_local int32_t tPollBudget = Mailbox::kPollMicroseconds;
+
+// A message came `gap` microseconds after this thread began to look for it.
+void MessageCameAfter(int64_t gap)
+{
+    if (gap < Mailbox::kPollMicroseconds)
+        tPollBudget = std::max(tPollBudget, static_cast<int32_t>(std::max<int64_t>(2 * gap, Mailbox::kShortestPoll)));
+}
+
+}  // namespace
+
 Mailbox::Node* Mailbox::PollNode()
 {
-    if (!polls_)
+    const int32_t budget = tPollBudget;
+    if (budget <= 0)
         return nullptr;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kPollMicroseconds);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(budget);
     for (int32_t i = 1;; ++i) {
         if (held_.load(std::memory_order_relaxed) > 0 && listLock_.TryLock()) {
             Node* node = PopLocked();
@@ -95,8 +117,11 @@ Mailbox::Node* Mailbox::PollNode()
                 return node;
         }
         CpuRelax();
-        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+            // Nothing came: look for a shorter while next time, and not at all once it is short.
+            tPollBudget = budget / 2 < kShortestPoll ? 0 : budget / 2;
             return nullptr;
+        }
     }
 }
 
@@ -113,8 +138,19 @@ int16_t Mailbox::Get(int32_t* code, void** data)
 
 Mailbox::Node* Mailbox::TakeNode()
 {
-    if (Node* node = PollNode())
-        return node;
+    if (!polls_)
+        return WaitNode();
+    const auto start = std::chrono::steady_clock::now();
+    Node* node = PollNode();
+    if (!node)
+        node = WaitNode();
+    const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    MessageCameAfter(gap.count());
+    return node;
+}
+
+Mailbox::Node* Mailbox::WaitNode()
+{
     readerMutex_.Lock();
     listLock_.Lock();
     Node* node = PopLocked();
@@ -151,8 +187,10 @@ void WorkerLoop(WorkerPool& pool)
     for (;;) {
         Mailbox::Node* message = pool.JobMailbox().TakeNode();
         const int32_t code = message->code;
-        if (code == kPoolRunJob && message->data)
+        if (code == kPoolRunJob && message->data) {
+            const ScopedFloatState poster(message->floats);
             static_cast<PoolJob*>(message->data)->Execute();
+        }
         message->code = kPoolJobDone;
         message->data = nullptr;
         pool.ReplyMailbox().PostNode(message);
@@ -199,11 +237,25 @@ int16_t WorkerSlot::Release()
     return 0;
 }
 
-WorkerPool::WorkerPool()
+namespace {
+
+// One worker per usable processor beside the owner's, which takes part in the passes of the band
+// runner: more threads than processors only take turns. At least one, at most four.
+int32_t PoolThreads()
 {
-    threadCount_ = std::min(GetProcessorCount(), 4);
-    if (threadCount_ < 1)
-        threadCount_ = 1;
+    return std::clamp(GetProcessorCount() - 1, 1, 4);
+}
+
+}  // namespace
+
+// Polling pays only while every participant has a processor: the workers, and the owner posting
+// and waiting (or taking part in a pass); past that, a poller spins on a processor that a
+// participant with work needs.
+WorkerPool::WorkerPool()
+    : threadCount_(PoolThreads()),
+      jobs_(threadCount_ + 1 <= GetProcessorCount()),
+      replies_(threadCount_ + 1 <= GetProcessorCount())
+{
     slots_ = new WorkerSlot[threadCount_];  // may raise CMemoryException; the mailboxes go with it
     // A slot is kept only for a thread that started, so every Release finds a worker to answer it.
     // Its Quit is made before the thread starts: a thread is never started that could not be

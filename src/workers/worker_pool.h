@@ -1,6 +1,8 @@
 #pragma once
-// The worker pool: up to four threads, one per processor, taking jobs from one shared mailbox and
-// answering each message with JobDone in a reply mailbox.
+// The worker pool: up to four threads, one per processor the process may run on beside its owner's,
+// taking jobs from one shared mailbox and answering each message with JobDone in a reply mailbox.
+// Every job runs with the floating-point state (x87 control word, MXCSR) of the thread that posted
+// it.
 //
 // What a poster may rely on: each posted message is taken by exactly one worker, which posts one
 // JobDone after it (for RunJob after PoolJob::Execute has returned); jobs are handed out newest
@@ -13,6 +15,7 @@
 
 #include "memory_exception.h"
 #include "threads.h"
+#include "x87_control.h"
 
 enum PoolMessageCode : int32_t {
     kPoolNothing = 1,
@@ -29,10 +32,13 @@ public:
 };
 
 // A list of (code, data) messages, pushed and taken at its head (last in, first out). Any number
-// of threads may post; readers are admitted one at a time to the wait. On a machine with several
-// processors a reader first polls the list for up to kPollMicroseconds before it waits: the passes of one
-// frame follow each other within a millisecond or so, and waking a sleeping thread takes tens of
-// microseconds, one reader after the other.
+// of threads may post; readers are admitted one at a time to the wait. A polling mailbox lets its
+// readers look at the list for a while before they wait: the passes of one frame follow each other
+// within a millisecond or so, and waking a sleeping thread takes tens of microseconds, one reader
+// after the other. Each reading thread's poll time follows the gaps it sees between messages: a
+// poll that finds nothing halves it (down to none), a message that comes soon after the reader
+// began to look raises it to twice that gap (at most kPollMicroseconds), so an idle reader soon
+// costs nothing and a busy one keeps polling.
 class Mailbox : public CObject {
 public:
     // One message. A node made beforehand can be posted when no memory is left.
@@ -40,15 +46,20 @@ public:
         int32_t code = 0;
         void* data = nullptr;
         Node* next = nullptr;
+        FloatState floats;  // the poster's, for Post's messages: a job runs with it
     };
 
+    // polls: whether readers poll before they wait; worth it only while every reader and poster
+    // has a processor of its own. Without the argument: when there are several processors.
     Mailbox();
+    explicit Mailbox(bool polls);
     // Frees the nodes still held; their data is not touched.
     ~Mailbox();
     Mailbox(const Mailbox&) = delete;
     Mailbox& operator=(const Mailbox&) = delete;
 
-    // 0, or -108 when no node can be had (the mailbox is then unchanged).
+    // 0, or -108 when no node can be had (the mailbox is then unchanged). The message carries the
+    // posting thread's floating-point state.
     int16_t Post(int32_t code, void* data);
     // Blocks until a message is there, takes the newest, writes code and data through the
     // pointers that are not null; 0.
@@ -61,12 +72,17 @@ public:
 
     // Messages held now (for tests).
     int Count();
+    bool Polls() const { return polls_; }
 
+    // The longest poll, and the shortest below which a reader waits at once.
     static constexpr int32_t kPollMicroseconds = 2000;
+    static constexpr int32_t kShortestPoll = 20;
 
 private:
-    // The newest node when one comes within the poll time; null without polling.
+    // The newest node when one comes within the calling thread's poll time; null otherwise.
     Node* PollNode();
+    // The newest node, waiting on the event as long as needed.
+    Node* WaitNode();
     // The newest node, under the list lock; null when the list is empty.
     Node* PopLocked();
 
@@ -115,7 +131,9 @@ public:
 
 class WorkerPool : public CObject {
 public:
-    // Starts min(processor count, 4) worker threads; a slot is kept only for a thread that started.
+    // Starts one worker thread per usable processor but the owner's (at least 1, at most 4); a
+    // slot is kept only for a thread that started. Its mailboxes poll only when the workers and
+    // the owner have a processor each.
     WorkerPool();
     // Stops every worker (last slot first), joins its thread, frees the mailboxes.
     ~WorkerPool();
@@ -130,7 +148,7 @@ public:
     // The worker loop on the caller's own thread, until a Quit; 0.
     int32_t RunWorker();
 
-    // Threads meant for this machine (1..4) and slots of threads that started and are not released.
+    // Threads meant for this process (1..4) and slots of threads that started and are not released.
     int32_t ThreadCount() const { return threadCount_; }
     int32_t RunningWorkers() const;
 
@@ -145,7 +163,7 @@ private:
     Mailbox replies_;
 };
 
-// True when the system reports more than one processor.
+// True when the process may run on more than one processor.
 bool HasSeveralProcessors();
 // The procedure of every worker thread: the worker loop on pool; 0 after a Quit, and 0xFFFFFFFF
 // at once for a null pool.

@@ -56,7 +56,7 @@ Result Render(const Scene& s, int workers, bool prepareMasks = true, int failNth
 {
     TestHost host;
     if (workers > 0) {
-        SetProcessorCountForTesting(workers);
+        SetProcessorCountForTesting(workers + 1);  // a worker per processor beside the caller's
         host.ownPool = new WorkerPool();
         SetProcessorCountForTesting(0);
     }

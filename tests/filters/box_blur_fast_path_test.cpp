@@ -40,7 +40,7 @@ const int kSizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {7, 5}, {13, 31}, {64, 
 
 TEST(BoxBlurFastPath, RowAndColumnPassesEqualTheRunningSumReference)
 {
-    SetProcessorCountForTesting(4);
+    SetProcessorCountForTesting(5);  // four workers
     WorkerPool pool;
     SetProcessorCountForTesting(0);
     std::mt19937 rng(7);
@@ -131,7 +131,7 @@ TEST(BoxBlurFastPath, RowsThenColumnsInOneGoEqualTheTwoReferencePasses)
 {
     // Bands of output rows whose windows reach past the band and the image, other radii across
     // and down, whole and fractional, with and without a pool; images of two sizes are refused.
-    SetProcessorCountForTesting(4);
+    SetProcessorCountForTesting(5);  // four workers
     WorkerPool pool;
     SetProcessorCountForTesting(0);
     std::mt19937 rng(13);

@@ -113,8 +113,8 @@ TEST_F(RenderFailures, EveryFailedAllocationEndsTheRenderAndGivesEverythingBack)
         const int before = FxAnyAllocAttempts();
         ASSERT_EQ(RenderWithin("the render without failures"), 0);
         const int allocations = FxAnyAllocAttempts() - before;
-        // Four processors: the pool's four threads start and stop within the render.
-        EXPECT_EQ(FxThreadsStarted() - started, processors == 4 ? 4 : 0);
+        // Four processors: the pool's three workers start and stop within the render.
+        EXPECT_EQ(FxThreadsStarted() - started, processors == 4 ? 3 : 0);
         ExpectNothingHeld(threads, blocks, globalBlocks);
         ASSERT_GT(allocations, 40);
 

@@ -173,7 +173,7 @@ namespace {
 // A pool of four workers for the tests below (the machine's processor count aside).
 struct FourWorkers
 {
-    FourWorkers() { SetProcessorCountForTesting(4); }
+    FourWorkers() { SetProcessorCountForTesting(5); }
     ~FourWorkers() { SetProcessorCountForTesting(0); }
     WorkerPool& Pool()
     {

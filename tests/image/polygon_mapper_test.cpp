@@ -262,7 +262,7 @@ TEST(PolygonMapper, WorkerPoolGivesTheSamePictureAsTheCallingThread)
         SetProcessorCountForTesting(processors);
         ScriptedServices pooled;
         pooled.ownPool = new WorkerPool();
-        EXPECT_EQ(pooled.ownPool->ThreadCount(), processors);
+        EXPECT_EQ(pooled.ownPool->ThreadCount(), processors == 1 ? 1 : processors - 1);
         EXPECT_EQ(RotatedQuadPicture(&pooled, kQuadMapArea), expected) << processors;
         EXPECT_EQ(RotatedQuadPicture(&pooled, kQuadMapNearest), expectedNearest) << processors;
         EXPECT_EQ(RotatedQuadPicture(&pooled, kQuadMapArea, &light), expectedLit) << processors;

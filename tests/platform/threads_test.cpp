@@ -1,8 +1,21 @@
 #include "threads.h"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
+
+#include "shared/thread_counts.h"
 
 namespace {
 
@@ -15,6 +28,89 @@ TEST(ProcessorCount, OverrideAndReturnToTheSystem)
     SetProcessorCountForTesting(0);
     EXPECT_EQ(GetProcessorCount(), system);
 }
+
+#if defined(__linux__)
+TEST(ProcessorCount, CountsOnlyTheProcessorsOfTheAffinityMask)
+{
+    // On a thread of its own, so the test program keeps its processors.
+    int counted = 0;
+    bool restricted = false;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(static_cast<int>(sched_getcpu()), &one);
+        restricted = sched_setaffinity(0, sizeof(one), &one) == 0;
+        counted = GetProcessorCount();
+    }).join();
+    ASSERT_TRUE(restricted);
+    EXPECT_EQ(counted, 1);
+}
+#endif
+
+struct QuotaCase {
+    const char* cpuMax;
+    uint32_t processors;
+};
+
+TEST(ProcessorCount, CpuQuotasAsWholeProcessorsRoundedUp)
+{
+    const QuotaCase cases[] = {{"max 100000\n", 0},  {"100000 100000\n", 1}, {"150000 100000", 2},
+                               {"50000 100000", 1},   {"400000 100000\n", 4}, {"0 100000", 0},
+                               {"-1 100000", 0},      {"", 0},                 {"max", 0},
+                               {"200000 0", 0},       {"junk 100000", 0}};
+    for (const QuotaCase& c : cases) {
+        SCOPED_TRACE(c.cpuMax);
+        EXPECT_EQ(threads::CpuMaxProcessors(c.cpuMax), c.processors);
+    }
+    EXPECT_EQ(threads::QuotaProcessors(-1, 100000), 0u);  // cgroup v1: no quota
+    EXPECT_EQ(threads::QuotaProcessors(250000, 100000), 3u);
+}
+
+#if !defined(_WIN32)
+class CgroupFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = std::filesystem::path(testing::TempDir()) / ("cgroups-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root_);
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    void Write(const std::string& file, const std::string& text)
+    {
+        const std::filesystem::path path = root_ / file;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    std::string Root() const { return root_.string(); }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(CgroupFolders, TheTightestQuotaOfTheGroupAndTheGroupsAboveIt)
+{
+    // v2: the group allows 6 processors, its parent 3, the root none.
+    Write("cpu.max", "max 100000\n");
+    Write("farm/cpu.max", "300000 100000\n");
+    Write("farm/job/cpu.max", "600000 100000\n");
+    EXPECT_EQ(threads::CgroupQuotaProcessors("0::/farm/job\n", Root()), 3u);
+    EXPECT_EQ(threads::CgroupQuotaProcessors("0::/\n", Root()), 0u);
+    // A path outside the container's view: the visible root's own quota holds.
+    Write("cpu.max", "200000 100000\n");
+    EXPECT_EQ(threads::CgroupQuotaProcessors("0::/elsewhere/job\n", Root()), 2u);
+}
+
+TEST_F(CgroupFolders, AVersion1CpuGroupAndItsPeriod)
+{
+    Write("cpu,cpuacct/render/cpu.cfs_quota_us", "150000\n");
+    Write("cpu,cpuacct/render/cpu.cfs_period_us", "100000\n");
+    Write("cpu,cpuacct/cpu.cfs_quota_us", "-1\n");
+    Write("cpu,cpuacct/cpu.cfs_period_us", "100000\n");
+    const std::string list = "4:memory:/render\n3:cpu,cpuacct:/render\n2:cpuset:/\n";
+    EXPECT_EQ(threads::CgroupQuotaProcessors(list, Root()), 2u);
+    // The group's quota only counts under the cpu controller.
+    EXPECT_EQ(threads::CgroupQuotaProcessors("4:memory:/render\n", Root()), 0u);
+}
+#endif
 
 TEST(CEvent, AutomaticResetLetsOneWaitThroughPerSet)
 {

@@ -15,6 +15,8 @@
 #include "settings_registry.h"
 #include "string_resources.h"
 #include "threads.h"
+#include "workers/worker_pool.h"
+#include "x87_control.h"
 
 namespace {
 
@@ -212,6 +214,26 @@ TEST(Win32Threads, ProcessorCountAndItsOverride)
     EXPECT_EQ(GetProcessorCount(), 3);
     SetProcessorCountForTesting(0);
     EXPECT_GE(GetProcessorCount(), 1);
+}
+
+struct ControlWordJob : PoolJob {
+    uint16_t seen = 0;
+    void Execute() override { seen = GetFpuControlWord(); }
+};
+
+TEST(Win32Threads, APoolJobRunsWithItsPostersControlWord)
+{
+    // Windows starts threads at 53-bit precision (0x027F); the module's calls run at 0x137F.
+    SetProcessorCountForTesting(2);
+    WorkerPool pool;
+    SetProcessorCountForTesting(0);
+    const uint16_t own = GetFpuControlWord();
+    ControlWordJob job;
+    SetFpuControlWord(kModuleFpuControlWord);
+    ASSERT_EQ(pool.PostJob(&job), 0);
+    SetFpuControlWord(own);
+    pool.WaitReplies(1);
+    EXPECT_EQ(job.seen, kModuleFpuControlWord);
 }
 
 TEST(Win32Threads, AutomaticResetEventLetsOneWaitThrough)

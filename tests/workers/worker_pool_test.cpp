@@ -1,6 +1,7 @@
 #include "workers/worker_pool.h"
 
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/watchdog.h"
+#include "x87_control.h"
 
 namespace {
 
@@ -24,13 +26,16 @@ protected:
     }
 };
 
+// One worker per processor beside the owner's, 1 to 4; polling only while the workers and the
+// owner have a processor each.
 struct ThreadCase {
     int processors;
     int threads;
+    bool polls;
 };
-constexpr ThreadCase kThreadCases[] = {{8, 4}, {4, 4}, {3, 3}, {2, 2}, {1, 1}};
+constexpr ThreadCase kThreadCases[] = {{8, 4, true}, {5, 4, true}, {4, 3, true}, {2, 1, true}, {1, 1, false}};
 
-TEST_F(Pool, StartsOneThreadPerProcessorAtMostFourAndStopsThemAll)
+TEST_F(Pool, StartsOneThreadPerProcessorBesideTheOwnersAtMostFourAndStopsThemAll)
 {
     for (const ThreadCase& c : kThreadCases) {
         SCOPED_TRACE(c.processors);
@@ -40,6 +45,8 @@ TEST_F(Pool, StartsOneThreadPerProcessorAtMostFourAndStopsThemAll)
         {
             WorkerPool pool;
             EXPECT_EQ(pool.ThreadCount(), c.threads);
+            EXPECT_EQ(pool.JobMailbox().Polls(), c.polls);
+            EXPECT_EQ(pool.ReplyMailbox().Polls(), c.polls);
             EXPECT_EQ(pool.RunningWorkers(), c.threads);
             EXPECT_EQ(FxThreadsStarted(), started + c.threads);
             EXPECT_EQ(FxThreadsLive(), live + c.threads);
@@ -88,6 +95,70 @@ TEST_F(Pool, EveryPostedJobRunsOnceBeforeWaitRepliesReturns)
     EXPECT_LE(peak.load(), 4);
     EXPECT_EQ(pool.ReplyMailbox().Count(), 0);
 }
+
+struct FloatStateJob : PoolJob {
+    FloatState seen;
+    void Execute() override { seen = GetFloatState(); }
+};
+
+TEST_F(Pool, EveryJobRunsWithItsPostersFloatingPointState)
+{
+    if (!HasX87Unit())
+        GTEST_SKIP() << "no x87 unit";
+    // 53-bit precision and rounding toward zero, neither a new thread's default; then the
+    // poster's own state again, for a second job on the same worker.
+    SetProcessorCountForTesting(2);
+    WorkerPool pool;
+    const FloatState own = GetFloatState();
+    FloatState poster = own;
+    poster.x87 = 0x027F;
+    poster.mxcsr = own.mxcsr | 0x6000u;
+    FloatStateJob first, second;
+    SetFloatState(poster);
+    ASSERT_EQ(pool.PostJob(&first), 0);
+    SetFloatState(own);
+    pool.WaitReplies(1);
+    ASSERT_EQ(pool.PostJob(&second), 0);
+    pool.WaitReplies(1);
+    EXPECT_EQ(first.seen.x87, 0x027F);
+    EXPECT_EQ(first.seen.mxcsr, poster.mxcsr);
+    EXPECT_EQ(second.seen.x87, own.x87);
+    EXPECT_EQ(second.seen.mxcsr, own.mxcsr);
+}
+
+#if defined(__linux__)
+// Notes the processor time of the thread it runs on, in milliseconds.
+struct ThreadTimeJob : PoolJob {
+    double milliseconds = 0;
+    void Execute() override
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        milliseconds = t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+};
+
+TEST_F(Pool, AnIdlePoolStopsPolling)
+{
+    // Jobs 20 ms apart: each idle stretch is polled for half as long as the one before, so the
+    // nine stretches between ten jobs cost the worker about twice the first poll, not nine times.
+    SetProcessorCountForTesting(2);
+    WorkerPool pool;
+    SetProcessorCountForTesting(0);
+    ASSERT_EQ(pool.ThreadCount(), 1);
+    ASSERT_TRUE(pool.JobMailbox().Polls());
+    ThreadTimeJob first, last;
+    for (int pass = 0; pass < 10; ++pass) {
+        ASSERT_EQ(pool.PostJob(pass == 0 ? &first : &last), 0);
+        pool.WaitReplies(1);
+        if (pass < 9)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const double spent = last.milliseconds - first.milliseconds;
+    // Without the back-off: 9 x 2 ms. With it: 2 + 1 + 0.5 + ... ms.
+    EXPECT_LT(spent, 0.5 * 9 * Mailbox::kPollMicroseconds / 1000) << "ms of the worker's processor time";
+}
+#endif
 
 // A job that holds its worker until the test opens the gate.
 struct Gate {
@@ -169,7 +240,7 @@ TEST_F(Pool, WaitRepliesOfZeroOrLessLeavesTheMailboxAlone)
 
 TEST_F(Pool, ThreadsThatFailToStartGetNoSlotAndTheRestStop)
 {
-    SetProcessorCountForTesting(4);
+    SetProcessorCountForTesting(5);
     FxThreadFailNthStart(2);
     const int live = FxThreadsLive();
     const int blocks = FxAllocLiveBlocks();
