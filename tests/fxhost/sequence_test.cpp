@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sequence.h"
+#include "threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -191,7 +192,7 @@ TEST(FrameWriter, NothingAfterAFailedFrameIsStored)
 // Enough frames to encode on every core, but no more than about 64 MB of pixels, and at least two.
 TEST(FrameWriter, KeepsAFewFramesBySize)
 {
-    const size_t cores = std::max(std::thread::hardware_concurrency(), 2u);
+    const size_t cores = static_cast<size_t>(std::max(GetProcessorCount(), 2));
     EXPECT_EQ(FrameWriter::HeldFor(16, 16), cores);
     EXPECT_EQ(FrameWriter::HeldFor(1920, 1080), std::min<size_t>(cores, 8));
     EXPECT_EQ(FrameWriter::HeldFor(8192, 8192), 2u);

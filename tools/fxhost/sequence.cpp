@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "param_values.h"
+#include "threads.h"
 
 bool ParseFrameRange(const std::string& text, int32_t* first, int32_t* last)
 {
@@ -168,7 +169,8 @@ size_t FrameWriter::HeldFor(int32_t width, int32_t height)
 {
     constexpr uint64_t kPixelBytes = uint64_t{64} << 20;
     const uint64_t frameBytes = std::max<uint64_t>(uint64_t(std::max(width, 1)) * uint64_t(std::max(height, 1)) * 4, 1);
-    const uint64_t cores = std::max(std::thread::hardware_concurrency(), 2u);
+    // The processors the process may use (its affinity and CPU quota), as the module's pool counts them.
+    const uint64_t cores = static_cast<uint64_t>(std::max(GetProcessorCount(), 2));
     return static_cast<size_t>(std::max<uint64_t>(2, std::min(cores, kPixelBytes / frameBytes)));
 }
 
