@@ -10,6 +10,7 @@
 #ifndef _WIN32
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // The file a write of path replaces: path itself, or the final target of the links it names. False
@@ -42,4 +43,7 @@ void FxRemoveWithReplacementInProgress(const std::string& path);
 // descriptor, or -1 with the reason ("it is a named pipe", "it is a folder", "Permission denied",
 // ...); *missing (when given) tells that nothing is there.
 int FxOpenForReading(const std::string& path, std::string* reason, bool* missing = nullptr);
+
+// The same as a stream to read ("rb"), or null with the reason.
+std::FILE* FxOpenFileForReading(const std::string& path, std::string* reason);
 #endif

@@ -257,4 +257,15 @@ int FxOpenForReading(const std::string& path, std::string* reason, bool* missing
         (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
+
+std::FILE* FxOpenFileForReading(const std::string& path, std::string* reason)
+{
+    const int fd = FxOpenForReading(path, reason);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr && fd >= 0) {
+        *reason = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
+}
 #endif

@@ -192,13 +192,8 @@ bool WriteRows(png_structp png, png_infop info, const HostImage& image)
 bool ReadPng(const std::string& path, HostImage* image, std::string* error, std::string* note, const PngShape& shape)
 {
     std::string reason;
-    const int fd = FxOpenForReading(path, &reason);
-    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    std::FILE* file = FxOpenFileForReading(path, &reason);
     if (file == nullptr) {
-        if (fd >= 0) {
-            reason = std::strerror(errno);
-            ::close(fd);
-        }
         *error = "cannot read " + path + ": " + reason;
         return false;
     }

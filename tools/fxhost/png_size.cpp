@@ -8,8 +8,6 @@
 
 #include "png_io.h"
 #ifndef _WIN32
-#include <unistd.h>
-
 #include "replace_file.h"
 #endif
 
@@ -36,13 +34,8 @@ bool ReadPngSize(const std::string& path, int32_t* width, int32_t* height, std::
     // Opened as the picture itself is read: a named pipe or a device is refused by its kind, without
     // waiting for a writer.
     std::string reason;
-    const int fd = FxOpenForReading(path, &reason);
-    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    std::FILE* file = FxOpenFileForReading(path, &reason);
     if (file == nullptr) {
-        if (fd >= 0) {
-            reason = std::strerror(errno);
-            ::close(fd);
-        }
         *error = "cannot read " + path + ": " + reason;
         return false;
     }
