@@ -550,8 +550,7 @@ void BandLight::IntensityRow(int32_t y, int32_t* intensities)
     const int32_t outer = outerHalfWidth256;
 
     constexpr bool kPlain = !kLumaGel && !kEdges && !kFalloff;
-    if (kPlain && profileTablesOn && profileValues != nullptr && std::llabs(rowAcross) <= kProfileBound &&
-        columnSinBound <= kProfileBound) {
+    if (kPlain && profileTablesOn && profileValues != nullptr && ProfileRowFits(rowAcross, columnSinBound)) {
         ProfileRow(columnSin, static_cast<int32_t>(rowAcross), inner, softWidth256, profileValues, intensities, start,
                    end);
         end = start;  // the span is done

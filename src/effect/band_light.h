@@ -128,6 +128,4 @@ private:
     int32_t ShapeFactor(int32_t c) const;
     void BuildProfileTables();
     static constexpr int64_t kMaxProfileTable = int64_t{1} << 20;
-    // Distances and column terms within this fit the table loop's 32-bit arithmetic.
-    static constexpr int64_t kProfileBound = int64_t{1} << 30;
 };

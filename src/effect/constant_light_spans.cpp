@@ -15,9 +15,6 @@ namespace {
 using Kind = ConstantLightSpans::Kind;
 using Consts = ConstantLightSpans::Consts;
 
-// Pixels read and written as their 32-bit words (alpha the low byte), as the vectoriser wants them.
-using AliasedWord = uint32_t __attribute__((may_alias));
-
 constexpr int32_t kModeCount = 23;
 constexpr int32_t kChunk = 256;
 // Below this many pixels a frame does not repay the 32896 conversions of the Hue table.
@@ -67,10 +64,9 @@ FX_ALWAYS_INLINE void WeightBody(const ArgbPixel* in, int32_t n, ArgbPixel* out,
 {
     const int32_t l0 = c.light[0], l1 = c.light[1], l2 = c.light[2];
     const int32_t k = c.ambient, m = c.mix;
-    const AliasedWord* inWords = reinterpret_cast<const AliasedWord*>(in);
-    AliasedWord* outWords = reinterpret_cast<AliasedWord*>(out);
+    // Pixels go through their words by copy: a row need not lie at a multiple of 4.
     for (int32_t x = 0; x < n; ++x) {
-        const uint32_t p = inWords[x];
+        const uint32_t p = PixelWord(in[x]);
         const int32_t i = intensities[x];
         const int32_t a = static_cast<int32_t>(p & 255u);
         uint32_t word;
@@ -121,7 +117,7 @@ FX_ALWAYS_INLINE void WeightBody(const ArgbPixel* in, int32_t n, ArgbPixel* out,
             word = static_cast<uint32_t>(a) | static_cast<uint32_t>(o0) << 8 | static_cast<uint32_t>(o1) << 16 |
                    static_cast<uint32_t>(o2) << 24;
         }
-        outWords[x] = word;
+        out[x] = WordPixel(word);
     }
 }
 
@@ -162,9 +158,8 @@ template <bool kLightness>
 FX_TARGET_AVX2_SSE_MATH void HslResultsAvx2(const ArgbPixel* in, int32_t n, uint32_t* results, int32_t* unsure,
                                             int32_t fixedLightness)
 {
-    const AliasedWord* words = reinterpret_cast<const AliasedWord*>(in);
     for (int32_t x = 0; x < n; ++x) {
-        const uint32_t p = words[x];
+        const uint32_t p = PixelWord(in[x]);
         const int32_t r = static_cast<int32_t>((p >> 8) & 255u);
         const int32_t g = static_cast<int32_t>((p >> 16) & 255u);
         const int32_t b = static_cast<int32_t>(p >> 24);
@@ -228,14 +223,12 @@ constexpr auto kAvx2 = MakeAvx2(std::make_index_sequence<kModeCount>{});
 
 FX_ALWAYS_INLINE void DimBody(const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)
 {
-    const AliasedWord* in = reinterpret_cast<const AliasedWord*>(from);
-    AliasedWord* out = reinterpret_cast<AliasedWord*>(to);
     for (int32_t x = 0; x < count; ++x) {
-        const uint32_t p = in[x];
+        const uint32_t p = PixelWord(from[x]);
         const uint32_t r = (((p >> 8) & 255u) * static_cast<uint32_t>(k)) >> 8;
         const uint32_t g = (((p >> 16) & 255u) * static_cast<uint32_t>(k)) >> 8;
         const uint32_t b = ((p >> 24) * static_cast<uint32_t>(k)) >> 8;
-        out[x] = (p & 255u) | r << 8 | g << 16 | b << 24;
+        to[x] = WordPixel((p & 255u) | r << 8 | g << 16 | b << 24);
     }
 }
 

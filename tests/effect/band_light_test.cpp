@@ -743,7 +743,7 @@ TEST(BandLightProfileTables, ProfileRowLoopsEqualTheFormula)
     for (bool avx2 : {false, true}) {
         if (avx2 && !UseAvx2())
             continue;
-        for (int32_t across : {-1000000, -5, 0, 77777, 1 << 30}) {
+        for (int32_t across : {-1000000, -5, 0, 77777, (1 << 30) - 1}) {
             std::vector<int32_t> out(300, -1);
             ProfileRowWith(avx2, columnSin.data(), across, 2000, 1000, values.data(), out.data(), 3, 297);
             for (int x = 0; x < 300; ++x) {
@@ -752,6 +752,27 @@ TEST(BandLightProfileTables, ProfileRowLoopsEqualTheFormula)
                 ASSERT_EQ(out[x], expected) << x;
             }
         }
+    }
+}
+
+TEST(BandLightProfileTables, TheRowLoopTakesDistancesUpToItsBoundOnly)
+{
+    // At the largest terms it accepts, the distance 2^31 - 2 still reads the last entry; terms of
+    // 2^30 could make it 2^31, whose absolute value stays negative in the loop's 32 bits.
+    constexpr int32_t kTerm = (1 << 30) - 1;
+    EXPECT_TRUE(ProfileRowFits(kTerm, kTerm));
+    EXPECT_TRUE(ProfileRowFits(-kTerm, kTerm));
+    EXPECT_FALSE(ProfileRowFits(int64_t{1} << 30, 0));
+    EXPECT_FALSE(ProfileRowFits(-(int64_t{1} << 30), 0));
+    EXPECT_FALSE(ProfileRowFits(0, int64_t{1} << 30));
+    const std::vector<int32_t> columnSin(11, -kTerm);
+    const std::vector<int32_t> values = {7, 8, 9};
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !UseAvx2())
+            continue;
+        std::vector<int32_t> out(11, -1);
+        ProfileRowWith(avx2, columnSin.data(), kTerm, 0, 2, values.data(), out.data(), 0, 11);
+        EXPECT_EQ(out, std::vector<int32_t>(11, 9)) << avx2;
     }
 }
 
