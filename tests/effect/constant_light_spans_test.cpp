@@ -86,6 +86,61 @@ TEST(ConstantLightSpans, RandomSpansMatchThePlainBlendersInEveryMode)
     }
 }
 
+TEST(ConstantLightSpans, GelSpansMatchThePlainGelBlenderInEveryMode)
+{
+    // Blender B: a colour per pixel, whose alpha scales the intensity written back; intensities
+    // above 256 brighten the colour. Odd lengths and a row at an odd address.
+    std::mt19937 rng(31);
+    const int32_t specialIntensities[] = {0, 1, 255, 256, 257, 300, 5120, 65535, 65536, 100000, INT32_MAX, -1, -300};
+    const uint8_t specialAlphas[] = {0, 1, 127, 128, 254, 255};
+    for (int32_t mode = -1; mode <= 23; ++mode) {
+        for (int round = 0; round < 6; ++round) {
+            const int32_t ambients[] = {0, 1, 100, 153, 255, 256};
+            const int32_t mixes[] = {0, 1, 128, 200, 255, 256};
+            const LightKernelParams k{ArgbPixel(255, 1, 2, 3), ambients[round], mixes[(round + mode + 1) % 6]};
+            const ConstantLightSpans spans(mode, k, 1);
+            const bool hsl = mode >= 17 && mode <= 20;
+            ASSERT_EQ(spans.CoversGel(mode, k), !hsl) << mode;
+            if (hsl)
+                continue;
+            const int count = 301 + 2 * round;
+            std::vector<ArgbPixel> in(count), colours(count);
+            std::vector<int32_t> intensities(count);
+            for (int x = 0; x < count; ++x) {
+                const uint32_t r = rng(), q = rng();
+                in[x] = ArgbPixel(x % 3 == 0 ? specialAlphas[r % 6] : static_cast<uint8_t>(r >> 8),
+                                  static_cast<uint8_t>(r >> 16), static_cast<uint8_t>(r >> 24),
+                                  static_cast<uint8_t>(q));
+                colours[x] = ArgbPixel(x % 2 == 0 ? specialAlphas[(q >> 8) % 6] : static_cast<uint8_t>(q >> 8),
+                                       static_cast<uint8_t>(q >> 16), static_cast<uint8_t>(q >> 24),
+                                       static_cast<uint8_t>(r));
+                intensities[x] = x % 4 == 0 ? specialIntensities[rng() % 13] : static_cast<int32_t>(rng() % 600);
+            }
+            std::vector<ArgbPixel> plain(count, ArgbPixel(1, 2, 3, 4));
+            std::vector<int32_t> plainIntensities = intensities;
+            GelSpanBlender(mode)(in.data(), in.data() + count, plain.data(), plainIntensities.data(), colours.data(), k);
+            for (Isa isa : Isas()) {
+                for (bool odd : {false, true}) {
+                    OddAddressRow oddIn(in), oddOut(in.size()), oddColours(colours);
+                    std::vector<ArgbPixel> out(count, ArgbPixel(5, 6, 7, 8));
+                    std::vector<int32_t> scaled = intensities;
+                    if (odd) {
+                        spans.BlendGel(oddIn.data(), oddIn.data() + count, oddOut.data(), scaled.data(),
+                                       oddColours.data(), isa);
+                        out = oddOut.Pixels();
+                    } else {
+                        spans.BlendGel(in.data(), in.data() + count, out.data(), scaled.data(), colours.data(), isa);
+                    }
+                    ASSERT_EQ(scaled, plainIntensities) << "mode " << mode << " isa " << static_cast<int>(isa);
+                    for (int x = 0; x < count; ++x)
+                        ASSERT_EQ(out[x], plain[x]) << "mode " << mode << " isa " << static_cast<int>(isa) << " odd "
+                                                    << odd << " pixel " << x << " intensity " << intensities[x];
+                }
+            }
+        }
+    }
+}
+
 TEST(ConstantLightSpans, EveryChannelPairMatchesThePlainBlenders)
 {
     // Each light value against each source value on all three channels, at full and half weight.
