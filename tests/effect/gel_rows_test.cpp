@@ -1,0 +1,111 @@
+// The band light's gel column and gel rows against the gel sampler they stand in for, byte for
+// byte: every row position of small gels at column positions in, at and past each edge, in both
+// sample modes; the rows on both instruction sets.
+#include "effect/gel_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "effect/light_math.h"
+#include "effect/light_renderer.h"
+#include "image/cpu_features.h"
+#include "light_test_support.h"
+#include "support/odd_address_row.h"
+
+namespace {
+
+void FillRandom(TestImage& gel, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    for (ArgbPixel& p : gel.pixels)
+        p = ArgbPixel(static_cast<uint8_t>(rng() % 4 == 0 ? 255 : rng()), static_cast<uint8_t>(rng()),
+                      static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()));
+}
+
+TEST(GelColumn, EverySampleEqualsTheSampler)
+{
+    struct Size {
+        int w, h;
+        bool bottomUp;
+    };
+    for (const Size size : {Size{1, 1, false}, Size{3, 2, true}, Size{4, 7, false}}) {
+        TestImage gel(size.w, size.h, ClearPixel, size.bottomUp);
+        FillRandom(gel, static_cast<uint32_t>(size.w * 10 + size.h));
+        const int32_t w256 = size.w * 256;
+        for (SampleMode mode : {SampleMode::Bilinear, SampleMode::Nearest}) {
+            const GelSampler sampler(&gel.world, 0, mode);
+            for (int32_t x : {-600, -256, -255, -128, -1, 0, 1, 128, 255, 256, w256 - 256, w256 - 56, w256 - 1, w256,
+                              w256 + 10}) {
+                const GelColumn column(sampler, x);
+                for (int32_t y = -3 * 256; y <= (size.h + 3) * 256; ++y)
+                    ASSERT_EQ(column.Sample(y), sampler.Sample(y, x))
+                        << size.w << "x" << size.h << " mode " << static_cast<int>(mode) << " x " << x << " y " << y;
+            }
+        }
+    }
+}
+
+TEST(GelColumn, AGelWithoutPixelsGivesClear)
+{
+    TQXWorld empty;
+    const GelSampler sampler(&empty, 0, SampleMode::Bilinear);
+    const GelColumn column(sampler, 0);
+    EXPECT_TRUE(column.empty);
+    EXPECT_EQ(column.Sample(0), ClearPixel);
+}
+
+// The row loops against the sampler at (gelCenterY + the offset of across, x).
+TEST(GelRows, RowsEqualTheSamplerOnBothInstructionSets)
+{
+    TestImage gel(9, 61, ClearPixel, true);
+    FillRandom(gel, 4);
+    std::mt19937 rng(8);
+    const int32_t centreY = 61 * 128, centreX = 9 * 128;
+    for (SampleMode mode : {SampleMode::Bilinear, SampleMode::Nearest}) {
+        const GelSampler sampler(&gel.world, 0, mode);
+        const GelColumn column(sampler, centreX);
+        // Narrow and tall scales, and one past the 32-bit loop's reach (gelScale >> 4 >= 2^23).
+        for (int32_t gelScale : {65536, 88473, 3 << 20, 1 << 27, INT32_MAX}) {
+            for (int32_t rowAcross : {0, -5000, 123456, -300000}) {
+                const int count = 203;
+                std::vector<int32_t> columnSin(count);
+                for (auto& v : columnSin) v = static_cast<int32_t>(rng() % 400000) - 200000;
+                ASSERT_TRUE(GelRowsFit(rowAcross, 200000));
+                std::vector<ArgbPixel> colours(count);
+                std::vector<int32_t> lit(count), expectedLit(count);
+                for (int x = 0; x < count; ++x) {
+                    lit[x] = static_cast<int32_t>(rng() % 65535) - 32767;
+                    const int64_t across = int64_t{rowAcross} - columnSin[x];
+                    auto at = [&](int64_t a) {
+                        const int64_t y = centreY + ((a * (gelScale >> 4)) >> 12);
+                        return sampler.Sample(static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)),
+                                              centreX);
+                    };
+                    colours[x] = at(across);
+                    expectedLit[x] = static_cast<int32_t>((int64_t{GelLuma(at(std::llabs(across)))} * lit[x]) >> 16);
+                }
+                for (bool avx2 : {false, true}) {
+                    if (avx2 && !UseAvx2())
+                        continue;
+                    OddAddressRow row(count);
+                    GelColourRow(avx2, column, columnSin.data(), rowAcross, gelScale, centreY, row.data(), 3, count - 2);
+                    std::vector<int32_t> values = lit;
+                    LumaGelRow(avx2, column, columnSin.data(), rowAcross, gelScale, centreY, values.data(), 3,
+                               count - 2);
+                    const std::vector<ArgbPixel> got = row.Pixels();
+                    for (int x = 3; x < count - 2; ++x) {
+                        ASSERT_EQ(got[x], colours[x]) << "avx2 " << avx2 << " scale " << gelScale << " x " << x;
+                        ASSERT_EQ(values[x], expectedLit[x]) << "avx2 " << avx2 << " scale " << gelScale << " x " << x;
+                    }
+                    EXPECT_EQ(values[2], lit[2]);
+                    EXPECT_EQ(values[count - 2], lit[count - 2]);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
