@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t kWindowSlack = 8;
+
 uint32_t ClearCopy(uint32_t word)
 {
     return word & 0xffffff00u;
@@ -53,12 +55,15 @@ GelColumn::GelColumn(const GelSampler& sampler, int32_t x) : height(sampler.heig
         return;
     fx = x & 255;
     try {
-        left = FxNewArray<uint32_t>(rows + 2);
-        right = FxNewArray<uint32_t>(rows + 2);
+        // Eight more entries, so that the row loop may load eight from any index it reads.
+        left = FxNewArray<uint32_t>(rows + 2 + kWindowSlack);
+        right = FxNewArray<uint32_t>(rows + 2 + kWindowSlack);
     } catch (...) {
         FxDeleteArrayAndClear(left);
         throw;
     }
+    std::fill(left + rows + 2, left + rows + 2 + kWindowSlack, 0u);
+    std::fill(right + rows + 2, right + rows + 2 + kWindowSlack, 0u);
     // A column outside copies the inside one with alpha 0.
     const bool leftIn = c0 >= 0, rightIn = c1 < sampler.width;
     if (leftIn)
@@ -154,6 +159,35 @@ FX_TARGET_AVX2 FX_ALWAYS_INLINE __m256i Channel(__m256i word, int shift)
     return _mm256_and_si256(_mm256_srli_epi32(word, shift), _mm256_set1_epi32(255));
 }
 
+// low and high += the channels of pixels (0, 1, 4, 5) and (2, 3, 6, 7) times their weight, in
+// 16-bit lanes.
+FX_TARGET_AVX2 FX_ALWAYS_INLINE void AddWeighted(__m256i p, __m256i w, __m256i& low, __m256i& high)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i pair = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));  // the weight in both halves
+    low = _mm256_add_epi16(low, _mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_unpacklo_epi32(pair, pair)));
+    high = _mm256_add_epi16(high, _mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_unpackhi_epi32(pair, pair)));
+}
+
+// Entries [from, from + 8) of a column, lane k taking entry from + at[k].
+FX_TARGET_AVX2 FX_ALWAYS_INLINE __m256i Window(const int* entries, int32_t from, __m256i at)
+{
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries + from)), at);
+}
+
+// The four weighted sums of every channel in 16-bit lanes: each product and each sum is at most
+// 256 x 255, as the weights add up to 256.
+FX_TARGET_AVX2 FX_ALWAYS_INLINE __m256i Mix16(__m256i p00, __m256i p01, __m256i p10, __m256i p11, __m256i w00,
+                                              __m256i w01, __m256i w10, __m256i w11)
+{
+    __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+    AddWeighted(p00, w00, low, high);
+    AddWeighted(p01, w01, low, high);
+    AddWeighted(p10, w10, low, high);
+    AddWeighted(p11, w11, low, high);
+    return _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
+}
+
 template <bool kLuma>
 FX_TARGET_AVX2 void GelRowAvx2(const GelColumn& column, const int32_t* columnSin, int32_t rowAcross,
                                int32_t gelScale, int32_t gelCenterY, ArgbPixel* gelRow, int32_t* intensities,
@@ -191,24 +225,33 @@ FX_TARGET_AVX2 void GelRowAvx2(const GelColumn& column, const int32_t* columnSin
             const __m256i r0 = _mm256_srai_epi32(y, 8);
             const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(r0, _mm256_set1_epi32(-2)),
                                                 _mm256_cmpgt_epi32(heightV, r0));
-            const __m256i i = _mm256_and_si256(_mm256_add_epi32(r0, one), in);
-            const __m256i i1 = _mm256_add_epi32(i, one);
-            const __m256i p00 = _mm256_i32gather_epi32(left, i, 4), p01 = _mm256_i32gather_epi32(right, i, 4);
-            const __m256i p10 = _mm256_i32gather_epi32(left, i1, 4), p11 = _mm256_i32gather_epi32(right, i1, 4);
+            // Index r0 + 1 kept inside [0, height] (the lanes outside give ClearPixel below).
+            const __m256i i = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(r0, one), _mm256_setzero_si256()),
+                                               heightV);
+            // Neighbouring pixels read neighbouring rows: when the eight indices lie within eight
+            // entries, four loads and permutes stand for the four gathers.
+            __m256i lo = _mm256_min_epi32(i, _mm256_permute2x128_si256(i, i, 1));
+            __m256i hi = _mm256_max_epi32(i, _mm256_permute2x128_si256(i, i, 1));
+            lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0x4e));
+            hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0x4e));
+            lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0xb1));
+            hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0xb1));
+            const int32_t base = _mm256_cvtsi256_si32(lo);
+            __m256i p00, p01, p10, p11;
+            if (_mm256_cvtsi256_si32(hi) - base < 8) {
+                const __m256i at = _mm256_sub_epi32(i, _mm256_set1_epi32(base));
+                p00 = Window(left, base, at), p01 = Window(right, base, at);
+                p10 = Window(left, base + 1, at), p11 = Window(right, base + 1, at);
+            } else {
+                const __m256i i1 = _mm256_add_epi32(i, one);
+                p00 = _mm256_i32gather_epi32(left, i, 4), p01 = _mm256_i32gather_epi32(right, i, 4);
+                p10 = _mm256_i32gather_epi32(left, i1, 4), p11 = _mm256_i32gather_epi32(right, i1, 4);
+            }
             const __m256i fy = _mm256_and_si256(y, v255);
             const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, fy), 8);
             const __m256i w01 = _mm256_sub_epi32(fx, w11), w10 = _mm256_sub_epi32(fy, w11);
             const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(v256, fx), fy), w11);
-            word = _mm256_setzero_si256();
-            for (int shift = 0; shift < 32; shift += 8) {
-                const __m256i sum = _mm256_add_epi32(
-                    _mm256_add_epi32(_mm256_mullo_epi32(w00, Channel(p00, shift)),
-                                     _mm256_mullo_epi32(w01, Channel(p01, shift))),
-                    _mm256_add_epi32(_mm256_mullo_epi32(w10, Channel(p10, shift)),
-                                     _mm256_mullo_epi32(w11, Channel(p11, shift))));
-                word = _mm256_or_si256(word, _mm256_slli_epi32(_mm256_srli_epi32(sum, 8), shift));
-            }
-            word = _mm256_and_si256(word, in);
+            word = _mm256_and_si256(Mix16(p00, p01, p10, p11, w00, w01, w10, w11), in);
         }
         if constexpr (kLuma) {
             const __m256i alpha = Channel(word, 0);
