@@ -72,7 +72,11 @@ TEST(GelRows, RowsEqualTheSamplerOnBothInstructionSets)
             for (int32_t rowAcross : {0, -5000, 123456, -300000}) {
                 const int count = 203;
                 std::vector<int32_t> columnSin(count);
-                for (auto& v : columnSin) v = static_cast<int32_t>(rng() % 400000) - 200000;
+                // Scattered rows (the gathers), and a band's steady steps across the row (the
+                // windows of neighbouring rows), both ways round.
+                for (int x = 0; x < count; ++x)
+                    columnSin[x] = rowAcross == 0 ? 97 * (x - 100) : rowAcross == -5000 ? -293 * (x - 100)
+                                                                      : static_cast<int32_t>(rng() % 400000) - 200000;
                 ASSERT_TRUE(GelRowsFit(rowAcross, 200000));
                 std::vector<ArgbPixel> colours(count);
                 std::vector<int32_t> lit(count), expectedLit(count);
