@@ -142,21 +142,44 @@ FX_TARGET_AVX2 FX_ALWAYS_INLINE __m128i WholeRoots(__m128i s4, __m256d qd, __m25
     return _mm256_cvttpd_epi32(_mm256_min_pd(r, last));
 }
 
-FX_TARGET_AVX2 void OvalAvx2(int32_t firstDx, int32_t n, int32_t lo, int32_t hi, int32_t offChord, bool stretch,
-                             int32_t stretch16, int64_t q, const int32_t* weights, int32_t last, int32_t* out)
+// Whether all four squares lie in [from, to).
+FX_TARGET_AVX2 FX_ALWAYS_INLINE bool AllWithin(__m128i s4, __m256d qd, __m256d from, __m256d to)
 {
+    const __m256d s = _mm256_cvtepi32_pd(s4);
+    const __m256d v = _mm256_add_pd(qd, _mm256_mul_pd(s, s));
+    return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(v, from, _CMP_GE_OQ), _mm256_cmp_pd(v, to, _CMP_LT_OQ))) ==
+           15;
+}
+
+FX_TARGET_AVX2 void OvalAvx2(int32_t firstDx, int32_t n, int32_t lo, int32_t hi, int32_t offChord, bool stretch,
+                             int32_t stretch16, int64_t q, const OvalWeights& table, int32_t* out)
+{
+    const int32_t* weights = table.weights;
+    const int32_t last = table.last;
     const __m256d qd = _mm256_set1_pd(static_cast<double>(q)), lastD = _mm256_set1_pd(static_cast<double>(last));
+    // Squares whose root lies in the run (below 2^53: roots of the table stay below 2^18).
+    const bool run = table.runFirst <= table.runLast;
+    const double runFrom = static_cast<double>(table.runFirst) * table.runFirst;
+    const double runTo = table.runLast == last ? 1e300 : (table.runLast + 1.0) * (table.runLast + 1.0);
+    const __m256d fromD = _mm256_set1_pd(runFrom), toD = _mm256_set1_pd(runTo);
+    const __m256i runValue = _mm256_set1_epi32(run ? weights[table.runFirst] : 0);
     const __m256i scale = _mm256_set1_epi32(stretch ? stretch16 >> 4 : 4096);
     const __m256i loV = _mm256_set1_epi32(lo), hiV = _mm256_set1_epi32(hi), off = _mm256_set1_epi32(offChord);
     const __m256i steps = _mm256_setr_epi32(0, 256, 512, 768, 1024, 1280, 1536, 1792);
-    const int* table = reinterpret_cast<const int*>(weights);
+    const int* entries = reinterpret_cast<const int*>(weights);
     int32_t x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i dx = _mm256_add_epi32(_mm256_set1_epi32(firstDx + 256 * x), steps);
         const __m256i s4 = _mm256_srai_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(dx, scale), 12), 4);
-        const __m128i low = WholeRoots(_mm256_castsi256_si128(s4), qd, lastD);
-        const __m128i high = WholeRoots(_mm256_extracti128_si256(s4, 1), qd, lastD);
-        const __m256i w = _mm256_i32gather_epi32(table, _mm256_set_m128i(high, low), 4);
+        __m256i w;
+        if (run && AllWithin(_mm256_castsi256_si128(s4), qd, fromD, toD) &&
+            AllWithin(_mm256_extracti128_si256(s4, 1), qd, fromD, toD)) {
+            w = runValue;
+        } else {
+            const __m128i low = WholeRoots(_mm256_castsi256_si128(s4), qd, lastD);
+            const __m128i high = WholeRoots(_mm256_extracti128_si256(s4, 1), qd, lastD);
+            w = _mm256_i32gather_epi32(entries, _mm256_set_m128i(high, low), 4);
+        }
         const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(loV, dx), _mm256_cmpgt_epi32(dx, hiV));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_blendv_epi8(w, off, outside));
     }
@@ -164,9 +187,9 @@ FX_TARGET_AVX2 void OvalAvx2(int32_t firstDx, int32_t n, int32_t lo, int32_t hi,
 }
 #else
 void OvalAvx2(int32_t firstDx, int32_t n, int32_t lo, int32_t hi, int32_t offChord, bool stretch, int32_t stretch16,
-              int64_t q, const int32_t* weights, int32_t last, int32_t* out)
+              int64_t q, const OvalWeights& table, int32_t* out)
 {
-    OvalBody(firstDx, n, lo, hi, offChord, stretch, stretch16, q, weights, last, out);
+    OvalBody(firstDx, n, lo, hi, offChord, stretch, stretch16, q, table.weights, table.last, out);
 }
 #endif
 
@@ -185,8 +208,10 @@ void ByteLevelRow(bool avx2, ByteLevel level, const ArgbPixel* row, const int32_
 }
 
 void OvalWeightRow(bool avx2, int32_t firstDx, int32_t n, int32_t lo, int32_t hi, int32_t offChord, bool stretch,
-                   int32_t stretch16, int64_t q, const int32_t* weights, int32_t last, int32_t* out)
+                   int32_t stretch16, int64_t q, const OvalWeights& table, int32_t* out)
 {
-    (avx2 && FX_HAVE_AVX2_CLONES ? OvalAvx2 : OvalPlain)(firstDx, n, lo, hi, offChord, stretch, stretch16, q, weights,
-                                                         last, out);
+    if (avx2 && FX_HAVE_AVX2_CLONES)
+        OvalAvx2(firstDx, n, lo, hi, offChord, stretch, stretch16, q, table, out);
+    else
+        OvalPlain(firstDx, n, lo, hi, offChord, stretch, stretch16, q, table.weights, table.last, out);
 }

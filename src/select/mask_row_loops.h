@@ -24,5 +24,12 @@ constexpr bool OvalRowFits(int32_t firstDx, int32_t n, int32_t stretch16, int64_
     return firstDx > -kReach && lastDx < kReach && stretch16 >= 0 && stretch16 <= 65536 && q >= 0 &&
            q < (int64_t{1} << 52);
 }
+// The weight table by root: entries 0 .. last, and its longest run of equal entries (roots
+// runFirst .. runLast), which the AVX2 loop gives without a root where eight pixels fall in it.
+struct OvalWeights {
+    const int32_t* weights;
+    int32_t last;
+    int32_t runFirst, runLast;
+};
 void OvalWeightRow(bool avx2, int32_t firstDx, int32_t n, int32_t lo, int32_t hi, int32_t offChord, bool stretch,
-                   int32_t stretch16, int64_t q, const int32_t* weights, int32_t last, int32_t* out);
+                   int32_t stretch16, int64_t q, const OvalWeights& table, int32_t* out);

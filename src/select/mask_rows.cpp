@@ -74,6 +74,11 @@ void SelectrixMask::MakeRowTables()
             ovalWeightsLast = static_cast<int32_t>(reach);
             ovalWeights = FxNewArray<int32_t>(static_cast<std::size_t>(reach) + 1);
             for (int32_t r = 0; r <= ovalWeightsLast; ++r) ovalWeights[r] = ShapeWeight(16 * r);
+            for (int32_t first = 0, r = 1; r <= ovalWeightsLast + 1; ++r) {
+                if (r <= ovalWeightsLast && ovalWeights[r] == ovalWeights[first]) continue;
+                if (r - 1 - first > ovalRunLast - ovalRunFirst) ovalRunFirst = first, ovalRunLast = r - 1;
+                first = r;
+            }
         }
     } catch (const CMemoryException&) {
         FreeRowTables();  // the rows are then made pixel by pixel
@@ -87,6 +92,8 @@ void SelectrixMask::FreeRowTables()
     levelWeights = nullptr;
     ovalWeights = nullptr;
     ovalWeightsLast = 0;
+    ovalRunFirst = 0;
+    ovalRunLast = -1;
 }
 
 void SelectrixMask::FillWeightRow(int32_t y)

@@ -206,6 +206,8 @@ class SelectrixMask
     int32_t* levelWeights = nullptr;
     int32_t* ovalWeights = nullptr;
     int32_t ovalWeightsLast = 0;
+    int32_t ovalRunFirst = 0;  // the longest run of equal entries: roots ovalRunFirst .. ovalRunLast
+    int32_t ovalRunLast = -1;
     uint8_t ok = 0;              // 1 when the rows were obtained
     float low = 0.0f;
     float high = 0.0f;

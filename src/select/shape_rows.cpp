@@ -135,7 +135,7 @@ void OvalRow(const SelectrixMask& m, int32_t y, int32_t* out)
     // Prepare's rows: every pixel's whole root in doubles and its weight from the table.
     if (m.ovalWeights != nullptr && OvalRowFits(-m.centerColumn256, n, m.stretchColumns ? m.stretch16 : 65536, q)) {
         OvalWeightRow(UseAvx2(), -m.centerColumn256, n, lo, hi, kOffChord, m.stretchColumns != 0, m.stretch16, q,
-                      m.ovalWeights, m.ovalWeightsLast, out);
+                      OvalWeights{m.ovalWeights, m.ovalWeightsLast, m.ovalRunFirst, m.ovalRunLast}, out);
         return;
     }
     // Squared distances at which the weight stops being constant, so that the pixels off the ramp
