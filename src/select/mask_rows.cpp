@@ -87,10 +87,8 @@ void SelectrixMask::MakeRowTables()
 
 void SelectrixMask::FreeRowTables()
 {
-    FxDeleteArray(levelWeights);
-    FxDeleteArray(ovalWeights);
-    levelWeights = nullptr;
-    ovalWeights = nullptr;
+    FxDeleteArrayAndClear(levelWeights);
+    FxDeleteArrayAndClear(ovalWeights);
     ovalWeightsLast = 0;
     ovalRunFirst = 0;
     ovalRunLast = -1;
