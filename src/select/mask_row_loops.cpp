@@ -193,7 +193,46 @@ void OvalAvx2(int32_t firstDx, int32_t n, int32_t lo, int32_t hi, int32_t offCho
 }
 #endif
 
+FX_ALWAYS_INLINE void MultiplyBody(int32_t* values, const int32_t* weights, int32_t n)
+{
+    for (int32_t x = 0; x < n; ++x)
+        values[x] = static_cast<int32_t>((static_cast<int64_t>(weights[x]) * values[x]) >> 8);
+}
+
+void MultiplyPlain(int32_t* values, const int32_t* weights, int32_t n)
+{
+    MultiplyBody(values, weights, n);
+}
+
+#if FX_HAVE_AVX2_CLONES
+// The 64-bit products of the even and the odd lanes; only the low 32 bits of each shifted product
+// are kept, where a logical shift gives what the arithmetic one does.
+FX_TARGET_AVX2 void MultiplyAvx2(int32_t* values, const int32_t* weights, int32_t n)
+{
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + x));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x));
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(v, w), 8);
+        const __m256i odd = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(v, 32), _mm256_srli_epi64(w, 32)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x),
+                            _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xaa));
+    }
+    MultiplyBody(values + x, weights + x, n - x);
+}
+#else
+void MultiplyAvx2(int32_t* values, const int32_t* weights, int32_t n)
+{
+    MultiplyBody(values, weights, n);
+}
+#endif
+
 }  // namespace
+
+void WeightedValuesRow(bool avx2, int32_t* values, const int32_t* weights, int32_t n)
+{
+    (avx2 && FX_HAVE_AVX2_CLONES ? MultiplyAvx2 : MultiplyPlain)(values, weights, n);
+}
 
 void ByteLevelRow(bool avx2, ByteLevel level, const ArgbPixel* row, const int32_t* weights, int32_t* out, int32_t n)
 {

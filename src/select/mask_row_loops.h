@@ -33,3 +33,7 @@ struct OvalWeights {
 };
 void OvalWeightRow(bool avx2, int32_t firstDx, int32_t n, int32_t lo, int32_t hi, int32_t offChord, bool stretch,
                    int32_t stretch16, int64_t q, const OvalWeights& table, int32_t* out);
+
+// values[x] = low 32 bits of (weights[x] x values[x]) >> 8 (64-bit product), x in [0, n): a row
+// weighted by the mask.
+void WeightedValuesRow(bool avx2, int32_t* values, const int32_t* weights, int32_t n);

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/cpu_features.h"
 #include "image/int_plane.h"
 #include "host/messages.h"
 #include "image/pixel_math.h"
 #include "image/tqx_world.h"
 #include "select/mask_internal.h"
+#include "select/mask_row_loops.h"
 #include "select/selectrix_mask.h"
 
 using namespace selectrix_detail;
@@ -210,8 +212,7 @@ void SelectrixMask::MultiplyWeightRow(int32_t* values, int32_t y, int32_t count)
         std::fill(values, values + count, 0);
         return;
     }
-    for (int32_t x = 0; x < n; ++x)
-        values[x] = static_cast<int32_t>((static_cast<int64_t>(w[x]) * values[x]) >> 8);
+    WeightedValuesRow(UseAvx2(), values, w, n);
     std::fill(values + n, values + count, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "image/int_plane.h"
 #include "memory_exception.h"
 #include "select/mask_fixture.h"
+#include "select/mask_row_loops.h"
 #include "support/loop_paths.h"
 
 namespace {
@@ -471,6 +472,33 @@ TEST(Prepare, OvalRowsEqualThePerPixelRoots)
         planes += ExpectPreparedPlaneEqualsRows(s, round % 8 == 0 ? 1 : 101 + round, 41, static_cast<uint32_t>(round));
     }
     EXPECT_EQ(planes, 48);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MultiplyWeightRow, TheRowLoopsKeepTheLow32BitsOfTheShiftedProduct)
+{
+    // Weights of a plane and any 32-bit values, also those whose product passes 32 bits; odd
+    // lengths end in the plain loop.
+    std::mt19937 rng(17);
+    const int32_t special[] = {0, 1, -1, 255, 256, 257, INT32_MAX, INT32_MIN, 1 << 23, -(1 << 23)};
+    for (int n : {1, 8, 29}) {
+        std::vector<int32_t> values(n), weights(n);
+        for (int x = 0; x < n; ++x) {
+            values[x] = x % 3 == 0 ? special[rng() % 10] : static_cast<int32_t>(rng());
+            weights[x] = x % 4 == 0 ? special[rng() % 10] : static_cast<int32_t>(rng() % 257);
+        }
+        std::vector<int32_t> expected(n);
+        for (int x = 0; x < n; ++x)
+            expected[x] = static_cast<int32_t>(static_cast<uint32_t>((int64_t{weights[x]} * values[x]) >> 8));
+        ForEachLoopPath([&] {
+            std::vector<int32_t> got = values;
+            WeightedValuesRow(UseAvx2(), got.data(), weights.data(), n);
+            EXPECT_EQ(got, expected) << n;
+        });
+    }
 }
 
 }  // namespace
