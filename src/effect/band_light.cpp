@@ -188,6 +188,13 @@ BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
             profileDivide = ExactDivider(profileDivisor);
         }
         BuildProfileTables();
+        if (gelMode == GelMode::LumaGel && gelColumn != nullptr && profileValues != nullptr) {
+            // Every distance inside the band's outer edge has its offset within this; beyond it the
+            // rows' intensities are 0.
+            const int64_t last = (int64_t{outerHalfWidth256} * (gelScale >> 4)) >> 12;
+            if (outerHalfWidth256 > 0 && last < (int64_t{1} << 20))
+                lumaByOffset = FxNew<LumaByOffset>(UseAvx2(), *gelColumn, gelCenterY, static_cast<int32_t>(last));
+        }
     } catch (...) {
         ReleaseTables();
         throw;
@@ -216,6 +223,7 @@ void BandLight::ReleaseTables()
 {
     FxDeleteArrayAndClear(shapeByDistance);
     FxDeleteArrayAndClear(profileValues);
+    FxDeleteAndClear(lumaByOffset);
     FxDeleteAndClear(gelColumn);
     FxDeleteArrayAndClear(columnSin);
     FxDeleteArrayAndClear(columnCos);
@@ -563,9 +571,14 @@ void BandLight::IntensityRow(int32_t y, int32_t* intensities)
         lumaGelRow) {
         ProfileRow(columnSin, static_cast<int32_t>(rowAcross), inner, softWidth256, profileValues, intensities, start,
                    end);
-        if constexpr (kLumaGel)
-            LumaGelRow(UseAvx2(), *gelColumn, columnSin, static_cast<int32_t>(rowAcross), gelScale, gelCenterY,
-                       intensities, start, end);
+        if constexpr (kLumaGel) {
+            if (lumaByOffset != nullptr)
+                LumaGelTableRow(UseAvx2(), *lumaByOffset, columnSin, static_cast<int32_t>(rowAcross), gelScale,
+                                intensities, start, end);
+            else
+                LumaGelRow(UseAvx2(), *gelColumn, columnSin, static_cast<int32_t>(rowAcross), gelScale, gelCenterY,
+                           intensities, start, end);
+        }
         end = start;  // the span is done
     }
     for (int32_t x = start; x < end; ++x) {

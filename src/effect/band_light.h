@@ -19,6 +19,7 @@
 #include "image/lookup_table.h"
 
 class GelColumn;
+class LumaByOffset;
 
 class HostServices;
 class IntPlane;
@@ -118,6 +119,7 @@ private:
     int32_t* profileValues = nullptr;
     int32_t columnSinBound = 0;  // the largest |columnSin[x]|
     GelColumn* gelColumn = nullptr;  // owned: the sampler's column at gelCenterX, when the gel is sampled
+    LumaByOffset* lumaByOffset = nullptr;  // owned: the Luma Gel's factors by offset, for the table rows
 
     using IntensityRowFn = void (BandLight::*)(int32_t, int32_t*);
     // The intensity loop for this frame's gel mode, edges and falloff, chosen once.

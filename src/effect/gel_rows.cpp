@@ -188,6 +188,70 @@ FX_TARGET_AVX2 FX_ALWAYS_INLINE __m256i Mix16(__m256i p00, __m256i p01, __m256i 
     return _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
 }
 
+// The samples at eight row positions, as SampleWord.
+FX_TARGET_AVX2 FX_ALWAYS_INLINE __m256i SampleWords(const GelColumn& column, __m256i y)
+{
+    const __m256i one = _mm256_set1_epi32(1), v255 = _mm256_set1_epi32(255), v256 = _mm256_set1_epi32(256);
+    const __m256i fx = _mm256_set1_epi32(column.fx);
+    const __m256i heightV = _mm256_set1_epi32(column.height);
+    const __m256i height256 = _mm256_set1_epi32(column.height * 256);  // rows below 2^15
+    const int* left = reinterpret_cast<const int*>(column.left);
+    const int* right = reinterpret_cast<const int*>(column.right);
+    __m256i word;
+    if (column.nearest) {
+        // r = y / 256 toward zero lies in [0, height) for -256 < y < 256 x height.
+        const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(y, _mm256_set1_epi32(-256)),
+                                            _mm256_cmpgt_epi32(height256, y));
+        const __m256i r = _mm256_and_si256(_mm256_srai_epi32(_mm256_max_epi32(y, _mm256_setzero_si256()), 8), in);
+        word = _mm256_and_si256(_mm256_i32gather_epi32(left, r, 4), in);
+    } else {
+        const __m256i r0 = _mm256_srai_epi32(y, 8);
+        const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(r0, _mm256_set1_epi32(-2)),
+                                            _mm256_cmpgt_epi32(heightV, r0));
+        // Index r0 + 1 kept inside [0, height] (the lanes outside give ClearPixel below).
+        const __m256i i = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(r0, one), _mm256_setzero_si256()),
+                                           heightV);
+        // Neighbouring pixels read neighbouring rows: when the eight indices lie within eight
+        // entries, four loads and permutes stand for the four gathers.
+        __m256i lo = _mm256_min_epi32(i, _mm256_permute2x128_si256(i, i, 1));
+        __m256i hi = _mm256_max_epi32(i, _mm256_permute2x128_si256(i, i, 1));
+        lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0x4e));
+        hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0x4e));
+        lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0xb1));
+        hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0xb1));
+        const int32_t base = _mm256_cvtsi256_si32(lo);
+        __m256i p00, p01, p10, p11;
+        if (_mm256_cvtsi256_si32(hi) - base < 8) {
+            const __m256i at = _mm256_sub_epi32(i, _mm256_set1_epi32(base));
+            p00 = Window(left, base, at), p01 = Window(right, base, at);
+            p10 = Window(left, base + 1, at), p11 = Window(right, base + 1, at);
+        } else {
+            const __m256i i1 = _mm256_add_epi32(i, one);
+            p00 = _mm256_i32gather_epi32(left, i, 4), p01 = _mm256_i32gather_epi32(right, i, 4);
+            p10 = _mm256_i32gather_epi32(left, i1, 4), p11 = _mm256_i32gather_epi32(right, i1, 4);
+        }
+        const __m256i fy = _mm256_and_si256(y, v255);
+        const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, fy), 8);
+        const __m256i w01 = _mm256_sub_epi32(fx, w11), w10 = _mm256_sub_epi32(fy, w11);
+        const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(v256, fx), fy), w11);
+        word = _mm256_and_si256(Mix16(p00, p01, p10, p11, w00, w01, w10, w11), in);
+    }
+    return word;
+}
+
+// GelLuma of eight sample words.
+FX_TARGET_AVX2 FX_ALWAYS_INLINE __m256i LumaWords(__m256i word)
+{
+    const __m256i alpha = Channel(word, 0);
+    const __m256i luma = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(Channel(word, 8), _mm256_set1_epi32(77)),
+                         _mm256_mullo_epi32(Channel(word, 16), _mm256_set1_epi32(150))),
+        _mm256_mullo_epi32(Channel(word, 24), _mm256_set1_epi32(29)));
+    const __m256i weighted = _mm256_srli_epi32(
+        _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(alpha, luma), 8), _mm256_set1_epi32(32897)), 15);
+    return _mm256_blendv_epi8(weighted, luma, _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)));
+}
+
 template <bool kLuma>
 FX_TARGET_AVX2 void GelRowAvx2(const GelColumn& column, const int32_t* columnSin, int32_t rowAcross,
                                int32_t gelScale, int32_t gelCenterY, ArgbPixel* gelRow, int32_t* intensities,
@@ -201,12 +265,6 @@ FX_TARGET_AVX2 void GelRowAvx2(const GelColumn& column, const int32_t* columnSin
     const __m256i acrossV = _mm256_set1_epi32(rowAcross);
     const __m256i sh = _mm256_set1_epi32(scale16 >> 12), sl = _mm256_set1_epi32(scale16 & 4095);
     const __m256i centre = _mm256_set1_epi32(gelCenterY);
-    const __m256i one = _mm256_set1_epi32(1), v255 = _mm256_set1_epi32(255), v256 = _mm256_set1_epi32(256);
-    const __m256i fx = _mm256_set1_epi32(column.fx);
-    const __m256i heightV = _mm256_set1_epi32(column.height);
-    const __m256i height256 = _mm256_set1_epi32(column.height * 256);  // rows below 2^15
-    const int* left = reinterpret_cast<const int*>(column.left);
-    const int* right = reinterpret_cast<const int*>(column.right);
     int32_t x = start;
     for (; x + 8 <= end; x += 8) {
         __m256i a = _mm256_sub_epi32(acrossV, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnSin + x)));
@@ -214,55 +272,9 @@ FX_TARGET_AVX2 void GelRowAvx2(const GelColumn& column, const int32_t* columnSin
             a = _mm256_abs_epi32(a);
         const __m256i y = _mm256_add_epi32(
             centre, _mm256_add_epi32(_mm256_mullo_epi32(a, sh), _mm256_srai_epi32(_mm256_mullo_epi32(a, sl), 12)));
-        __m256i word;
-        if (column.nearest) {
-            // r = y / 256 toward zero lies in [0, height) for -256 < y < 256 x height.
-            const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(y, _mm256_set1_epi32(-256)),
-                                                _mm256_cmpgt_epi32(height256, y));
-            const __m256i r = _mm256_and_si256(_mm256_srai_epi32(_mm256_max_epi32(y, _mm256_setzero_si256()), 8), in);
-            word = _mm256_and_si256(_mm256_i32gather_epi32(left, r, 4), in);
-        } else {
-            const __m256i r0 = _mm256_srai_epi32(y, 8);
-            const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(r0, _mm256_set1_epi32(-2)),
-                                                _mm256_cmpgt_epi32(heightV, r0));
-            // Index r0 + 1 kept inside [0, height] (the lanes outside give ClearPixel below).
-            const __m256i i = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(r0, one), _mm256_setzero_si256()),
-                                               heightV);
-            // Neighbouring pixels read neighbouring rows: when the eight indices lie within eight
-            // entries, four loads and permutes stand for the four gathers.
-            __m256i lo = _mm256_min_epi32(i, _mm256_permute2x128_si256(i, i, 1));
-            __m256i hi = _mm256_max_epi32(i, _mm256_permute2x128_si256(i, i, 1));
-            lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0x4e));
-            hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0x4e));
-            lo = _mm256_min_epi32(lo, _mm256_shuffle_epi32(lo, 0xb1));
-            hi = _mm256_max_epi32(hi, _mm256_shuffle_epi32(hi, 0xb1));
-            const int32_t base = _mm256_cvtsi256_si32(lo);
-            __m256i p00, p01, p10, p11;
-            if (_mm256_cvtsi256_si32(hi) - base < 8) {
-                const __m256i at = _mm256_sub_epi32(i, _mm256_set1_epi32(base));
-                p00 = Window(left, base, at), p01 = Window(right, base, at);
-                p10 = Window(left, base + 1, at), p11 = Window(right, base + 1, at);
-            } else {
-                const __m256i i1 = _mm256_add_epi32(i, one);
-                p00 = _mm256_i32gather_epi32(left, i, 4), p01 = _mm256_i32gather_epi32(right, i, 4);
-                p10 = _mm256_i32gather_epi32(left, i1, 4), p11 = _mm256_i32gather_epi32(right, i1, 4);
-            }
-            const __m256i fy = _mm256_and_si256(y, v255);
-            const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(fx, fy), 8);
-            const __m256i w01 = _mm256_sub_epi32(fx, w11), w10 = _mm256_sub_epi32(fy, w11);
-            const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(v256, fx), fy), w11);
-            word = _mm256_and_si256(Mix16(p00, p01, p10, p11, w00, w01, w10, w11), in);
-        }
+        const __m256i word = SampleWords(column, y);
         if constexpr (kLuma) {
-            const __m256i alpha = Channel(word, 0);
-            const __m256i luma = _mm256_add_epi32(
-                _mm256_add_epi32(_mm256_mullo_epi32(Channel(word, 8), _mm256_set1_epi32(77)),
-                                 _mm256_mullo_epi32(Channel(word, 16), _mm256_set1_epi32(150))),
-                _mm256_mullo_epi32(Channel(word, 24), _mm256_set1_epi32(29)));
-            const __m256i weighted = _mm256_srli_epi32(
-                _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(alpha, luma), 8), _mm256_set1_epi32(32897)),
-                15);
-            const __m256i l = _mm256_blendv_epi8(weighted, luma, _mm256_cmpeq_epi32(alpha, v255));
+            const __m256i l = LumaWords(word);
             int32_t* to = intensities + x;
             const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_srai_epi32(_mm256_mullo_epi32(l, values), 16));
@@ -316,4 +328,100 @@ void LumaGelRow(bool avx2, const GelColumn& column, const int32_t* columnSin, in
                 int32_t gelCenterY, int32_t* intensities, int32_t start, int32_t end)
 {
     GelRow<true>(avx2, column, columnSin, rowAcross, gelScale, gelCenterY, nullptr, intensities, start, end);
+}
+
+namespace {
+
+FX_ALWAYS_INLINE void LumaTableBody(const LumaByOffset& table, const int32_t* columnSin, int32_t rowAcross,
+                                    int32_t gelScale, int32_t* intensities, int32_t start, int32_t end)
+{
+    const int64_t scale16 = gelScale >> 4;
+    for (int32_t x = start; x < end; ++x) {
+        const int32_t a = rowAcross - columnSin[x];
+        const int64_t g = (int64_t{a < 0 ? -a : a} * scale16) >> 12;
+        const int32_t l = table.luma[g > table.last ? table.last + 1 : g];
+        intensities[x] = (l * intensities[x]) >> 16;
+    }
+}
+
+void LumaTablePlain(const LumaByOffset& table, const int32_t* columnSin, int32_t rowAcross, int32_t gelScale,
+                    int32_t* intensities, int32_t start, int32_t end)
+{
+    LumaTableBody(table, columnSin, rowAcross, gelScale, intensities, start, end);
+}
+
+#if FX_HAVE_AVX2_CLONES
+FX_TARGET_AVX2 void LumaTableAvx2(const LumaByOffset& table, const int32_t* columnSin, int32_t rowAcross,
+                                  int32_t gelScale, int32_t* intensities, int32_t start, int32_t end)
+{
+    if (!AvxScaleFits(gelScale)) {
+        LumaTableBody(table, columnSin, rowAcross, gelScale, intensities, start, end);
+        return;
+    }
+    const int32_t scale16 = gelScale >> 4;
+    const __m256i acrossV = _mm256_set1_epi32(rowAcross);
+    const __m256i sh = _mm256_set1_epi32(scale16 >> 12), sl = _mm256_set1_epi32(scale16 & 4095);
+    const __m256i past = _mm256_set1_epi32(table.last + 1), low16 = _mm256_set1_epi32(0xffff);
+    const int* entries = reinterpret_cast<const int*>(table.luma);
+    int32_t x = start;
+    for (; x + 8 <= end; x += 8) {
+        const __m256i a = _mm256_abs_epi32(
+            _mm256_sub_epi32(acrossV, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnSin + x))));
+        const __m256i g = _mm256_add_epi32(_mm256_mullo_epi32(a, sh), _mm256_srai_epi32(_mm256_mullo_epi32(a, sl), 12));
+        const __m256i l = _mm256_and_si256(_mm256_i32gather_epi32(entries, _mm256_min_epi32(g, past), 2), low16);
+        int32_t* to = intensities + x;
+        const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_srai_epi32(_mm256_mullo_epi32(l, values), 16));
+    }
+    LumaTableBody(table, columnSin, rowAcross, gelScale, intensities, x, end);
+}
+
+// Eight factors at a time from the sampler's loop.
+FX_TARGET_AVX2 int32_t LumaFactorsAvx2(const GelColumn& column, int32_t centreY, int32_t count, uint16_t* out)
+{
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int32_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i l = LumaWords(SampleWords(column, _mm256_add_epi32(_mm256_set1_epi32(centreY + k), steps)));
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(l, l), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(packed));
+    }
+    return k;
+}
+#else
+void LumaTableAvx2(const LumaByOffset& table, const int32_t* columnSin, int32_t rowAcross, int32_t gelScale,
+                   int32_t* intensities, int32_t start, int32_t end)
+{
+    LumaTableBody(table, columnSin, rowAcross, gelScale, intensities, start, end);
+}
+
+int32_t LumaFactorsAvx2(const GelColumn&, int32_t, int32_t, uint16_t*)
+{
+    return 0;
+}
+#endif
+
+}  // namespace
+
+LumaByOffset::LumaByOffset(bool avx2, const GelColumn& column, int32_t centreY, int32_t lastIn) : last(lastIn)
+{
+    const int32_t count = last + 1;
+    luma = FxNewArray<uint16_t>(static_cast<std::size_t>(count) + 2);
+    int32_t k = avx2 && !column.empty && !column.nearest ? LumaFactorsAvx2(column, centreY, count, luma) : 0;
+    for (; k < count; ++k)
+        luma[k] = static_cast<uint16_t>(GelLuma(column.Sample(centreY + k)));
+    luma[count] = 0;
+    luma[count + 1] = 0;
+}
+
+LumaByOffset::~LumaByOffset()
+{
+    FxDeleteArrayAndClear(luma);
+}
+
+void LumaGelTableRow(bool avx2, const LumaByOffset& table, const int32_t* columnSin, int32_t rowAcross,
+                     int32_t gelScale, int32_t* intensities, int32_t start, int32_t end)
+{
+    (avx2 && FX_HAVE_AVX2_CLONES ? LumaTableAvx2 : LumaTablePlain)(table, columnSin, rowAcross, gelScale, intensities,
+                                                                   start, end);
 }

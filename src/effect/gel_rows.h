@@ -48,3 +48,20 @@ void GelColourRow(bool avx2, const GelColumn& column, const int32_t* columnSin, 
 // intensities[x] = (GelLuma(sample) x intensities[x]) >> 16, for intensities within +-2^15.
 void LumaGelRow(bool avx2, const GelColumn& column, const int32_t* columnSin, int32_t rowAcross, int32_t gelScale,
                 int32_t gelCenterY, int32_t* intensities, int32_t start, int32_t end);
+
+// The Luma Gel's gel factor by offset: GelLuma of the sample at centreY + g for g = 0 .. last, and
+// 0 past last. Made once per frame (allocates through the class library, CMemoryException).
+class LumaByOffset {
+public:
+    LumaByOffset(bool avx2, const GelColumn& column, int32_t centreY, int32_t last);
+    ~LumaByOffset();
+    LumaByOffset(const LumaByOffset&) = delete;
+    LumaByOffset& operator=(const LumaByOffset&) = delete;
+
+    int32_t last = 0;
+    uint16_t* luma = nullptr;  // last + 3 entries: the factors, a 0, and one more for 4-byte loads
+};
+// LumaGelRow read from the table: the same values wherever the row's intensity is 0 for every
+// offset past table.last, as the band's rows are beyond its outer edge.
+void LumaGelTableRow(bool avx2, const LumaByOffset& table, const int32_t* columnSin, int32_t rowAcross,
+                     int32_t gelScale, int32_t* intensities, int32_t start, int32_t end);

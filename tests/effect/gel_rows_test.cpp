@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -108,6 +110,45 @@ TEST(GelRows, RowsEqualTheSamplerOnBothInstructionSets)
                     EXPECT_EQ(values[count - 2], lit[count - 2]);
                 }
             }
+        }
+    }
+}
+
+TEST(GelRows, LumaTableRowsEqualTheSamplerInsideTheBand)
+{
+    // The factors by offset (both ways of making them) and the rows read from them, for rows whose
+    // intensities are 0 past the table, as the band's are beyond its outer edge.
+    TestImage gel(6, 45, ClearPixel, false);
+    FillRandom(gel, 12);
+    std::mt19937 rng(13);
+    const int32_t centreY = 45 * 128, centreX = 3 * 128 + 77;
+    const GelSampler sampler(&gel.world, 0, SampleMode::Bilinear);
+    const GelColumn column(sampler, centreX);
+    for (int32_t gelScale : {65536, 150000, 1 << 27}) {
+        const int32_t last = 6001;  // past the gel's bottom at these scales, and an odd count
+        for (bool avx2 : {false, true}) {
+            if (avx2 && !UseAvx2())
+                continue;
+            const LumaByOffset table(avx2, column, centreY, last);
+            for (int32_t k = 0; k <= last; ++k)
+                ASSERT_EQ(table.luma[k], GelLuma(sampler.Sample(centreY + k, centreX))) << avx2 << " offset " << k;
+            EXPECT_EQ(table.luma[last + 1], 0);
+            const int count = 157;
+            std::vector<int32_t> columnSin(count), lit(count), expected(count);
+            for (int x = 0; x < count; ++x) {
+                columnSin[x] = x % 2 ? 61 * (x - 80) : static_cast<int32_t>(rng() % 40000) - 20000;
+                const int64_t a = std::llabs(int64_t{columnSin[x]});
+                const int64_t g = (a * (gelScale >> 4)) >> 12;
+                lit[x] = g > last ? 0 : static_cast<int32_t>(rng() % 65535) - 32767;
+                expected[x] = static_cast<int32_t>(
+                    (int64_t{GelLuma(sampler.Sample(static_cast<int32_t>(std::min<int64_t>(centreY + g, INT32_MAX)),
+                                                    centreX))} * lit[x]) >> 16);
+            }
+            std::vector<int32_t> values = lit;
+            LumaGelTableRow(avx2, table, columnSin.data(), 0, gelScale, values.data(), 1, count);
+            EXPECT_EQ(values[0], lit[0]);
+            for (int x = 1; x < count; ++x)
+                ASSERT_EQ(values[x], expected[x]) << avx2 << " scale " << gelScale << " x " << x;
         }
     }
 }
