@@ -10,6 +10,7 @@
 #include "effect/light_renderer.h"
 #include "image/cpu_features.h"
 #include "image/pixel_math.h"
+#include "image/simd_avx2.h"
 #include "memory_exception.h"
 
 namespace {
@@ -424,4 +425,44 @@ void LumaGelTableRow(bool avx2, const LumaByOffset& table, const int32_t* column
 {
     (avx2 && FX_HAVE_AVX2_CLONES ? LumaTableAvx2 : LumaTablePlain)(table, columnSin, rowAcross, gelScale, intensities,
                                                                    start, end);
+}
+
+namespace {
+
+FX_ALWAYS_INLINE void LumaMatteBody(const ArgbPixel* matte, int32_t* intensities, int32_t n)
+{
+    for (int32_t x = 0; x < n; ++x) {
+        // Widened: the 32-bit product would wrap for intensities above 65793.
+        const uint64_t product = static_cast<uint64_t>(GelLuma(matte[x])) * static_cast<uint32_t>(intensities[x]);
+        intensities[x] = static_cast<int32_t>(product >> 16);
+    }
+}
+
+void LumaMattePlain(const ArgbPixel* matte, int32_t* intensities, int32_t n)
+{
+    LumaMatteBody(matte, intensities, n);
+}
+
+#if FX_HAVE_AVX2_CLONES
+FX_TARGET_AVX2 void LumaMatteAvx2(const ArgbPixel* matte, int32_t* intensities, int32_t n)
+{
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i l = LumaWords(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(matte + x)));
+        StoreInts8(intensities + x, ShiftedProducts<false, 16>(l, LoadInts8(intensities + x)));
+    }
+    LumaMatteBody(matte + x, intensities + x, n - x);
+}
+#else
+void LumaMatteAvx2(const ArgbPixel* matte, int32_t* intensities, int32_t n)
+{
+    LumaMatteBody(matte, intensities, n);
+}
+#endif
+
+}  // namespace
+
+void LumaMatteRow(bool avx2, const ArgbPixel* matte, int32_t* intensities, int32_t n)
+{
+    (avx2 && FX_HAVE_AVX2_CLONES ? LumaMatteAvx2 : LumaMattePlain)(matte, intensities, n);
 }

@@ -65,3 +65,7 @@ public:
 // offset past table.last, as the band's rows are beyond its outer edge.
 void LumaGelTableRow(bool avx2, const LumaByOffset& table, const int32_t* columnSin, int32_t rowAcross,
                      int32_t gelScale, int32_t* intensities, int32_t start, int32_t end);
+
+// The Luma Matte's step over n columns: intensities[x] = low 32 bits of (GelLuma(matte[x]) x
+// intensities[x] as unsigned) >> 16, the product in 64 bits.
+void LumaMatteRow(bool avx2, const ArgbPixel* matte, int32_t* intensities, int32_t n);

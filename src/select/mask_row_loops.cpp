@@ -9,6 +9,7 @@
 
 #include "image/cpu_features.h"
 #include "image/pixel_math.h"
+#include "image/simd_avx2.h"
 
 namespace {
 
@@ -205,18 +206,11 @@ void MultiplyPlain(int32_t* values, const int32_t* weights, int32_t n)
 }
 
 #if FX_HAVE_AVX2_CLONES
-// The 64-bit products of the even and the odd lanes; only the low 32 bits of each shifted product
-// are kept, where a logical shift gives what the arithmetic one does.
 FX_TARGET_AVX2 void MultiplyAvx2(int32_t* values, const int32_t* weights, int32_t n)
 {
     int32_t x = 0;
     for (; x + 8 <= n; x += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + x));
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x));
-        const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(v, w), 8);
-        const __m256i odd = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(v, 32), _mm256_srli_epi64(w, 32)), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x),
-                            _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xaa));
+        StoreInts8(values + x, ShiftedProducts<true, 8>(LoadInts8(values + x), LoadInts8(weights + x)));
     }
     MultiplyBody(values + x, weights + x, n - x);
 }

@@ -153,4 +153,29 @@ TEST(GelRows, LumaTableRowsEqualTheSamplerInsideTheBand)
     }
 }
 
+TEST(GelRows, LumaMatteRowsKeepTheLow32BitsOfTheUnsignedProduct)
+{
+    std::mt19937 rng(14);
+    const int32_t special[] = {0, 1, 256, 65793, 65794, INT32_MAX, -1, INT32_MIN, -300};
+    for (int n : {1, 8, 23}) {
+        std::vector<ArgbPixel> matte(n);
+        std::vector<int32_t> lit(n), expected(n);
+        for (int x = 0; x < n; ++x) {
+            matte[x] = ArgbPixel(static_cast<uint8_t>(x % 3 == 0 ? 255 : rng()), static_cast<uint8_t>(rng()),
+                                 static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()));
+            lit[x] = x % 2 == 0 ? special[rng() % 9] : static_cast<int32_t>(rng() % 100000);
+            expected[x] = static_cast<int32_t>(
+                static_cast<uint32_t>((uint64_t{GelLuma(matte[x])} * static_cast<uint32_t>(lit[x])) >> 16));
+        }
+        for (bool avx2 : {false, true}) {
+            if (avx2 && !UseAvx2())
+                continue;
+            OddAddressRow row(matte);
+            std::vector<int32_t> values = lit;
+            LumaMatteRow(avx2, row.data(), values.data(), n);
+            EXPECT_EQ(values, expected) << avx2 << " " << n;
+        }
+    }
+}
+
 }  // namespace
