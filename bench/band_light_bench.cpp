@@ -202,7 +202,7 @@ void BM_BandLightDirectModeColoured(benchmark::State& state)
     RenderLoop(state, w, h, p, b);
 }
 
-void BM_BandLightGel(benchmark::State& state)
+void GelLoop(benchmark::State& state, bool pool)
 {
     const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
     Frame gel(w, h, true);
@@ -211,15 +211,35 @@ void BM_BandLightGel(benchmark::State& state)
     b.applyMode = 0;
     LightParams p = DefaultLight(w, h);
     p.coneHalfWidth = 400.0f;
-    RenderLoop(state, w, h, p, b, &gel);
+    RenderLoop(state, w, h, p, b, &gel, false, pool);
 }
 
-void BM_BandLightMasks(benchmark::State& state)
+void BM_BandLightGel(benchmark::State& state)
+{
+    GelLoop(state, false);
+}
+
+void BM_BandLightGelPool(benchmark::State& state)
+{
+    GelLoop(state, true);
+}
+
+void MasksLoop(benchmark::State& state, bool pool)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     LightParams p = DefaultLight(w, h);
     p.coneHalfWidth = 400.0f;
-    RenderLoop(state, w, h, p, DefaultBlend(), nullptr, true);
+    RenderLoop(state, w, h, p, DefaultBlend(), nullptr, true, pool);
+}
+
+void BM_BandLightMasks(benchmark::State& state)
+{
+    MasksLoop(state, false);
+}
+
+void BM_BandLightMasksPool(benchmark::State& state)
+{
+    MasksLoop(state, true);
 }
 
 }  // namespace
@@ -241,4 +261,12 @@ BENCHMARK(BM_BandLightGel)
     ->Args({4, 1920, 1080})
     ->Args({1, 3840, 2160})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightGelPool)
+    ->Args({1, 1920, 1080})
+    ->Args({2, 1920, 1080})
+    ->Args({3, 1920, 1080})
+    ->Args({4, 1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BandLightMasks)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLightMasksPool)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -13,6 +13,7 @@ MODES = ["Normal", "Lighten", "Darken", "Multiply", "Screen", "Difference", "Lig
          "Transparency", "Opacity"]
 HSL = {17, 18, 19, 20}
 PIXEL = {6, 7}  # Lighter and Darker compare whole pixels; no target of their own
+GEL_MODES = ["Gel", "Matte", "Luma Gel", "Luma Matte"]  # "Gel/Matte" items 1 to 4
 
 
 def medians(path):
@@ -78,6 +79,19 @@ def main(argv):
     if "BM_BandLightEdgesPreBlur/0" in m:
         name = "BM_BandLightEdgesPreBlur/0"
         rows.append((f"Edge light without pre-blur (`{name}`)", f"{m[name]:.2f}", f"{m[name] / copy:.1f}x", "", ""))
+    # The gel modes and the masks: the light on one thread, the masks' planes also built per frame
+    # through the module's entry point, and the same rows on the pool.
+    for i, mode in enumerate(GEL_MODES, start=1):
+        row(f"{mode} (`BM_BandLightGel/{i}/1920/1080`)", f"BM_BandLightGel/{i}/1920/1080", 15)
+    row("Both masks, prepared (`BM_BandLightMasks/1920/1080`)", "BM_BandLightMasks/1920/1080", None)
+    row("Luma mask and oval region through `main` (`BM_MainMasks/1920/1080`)", "BM_MainMasks/1920/1080", 15)
+    pooled = [(f"BM_BandLightGelPool/{i}/1920/1080", f"BM_BandLightGel/{i}/1920/1080") for i in range(1, 5)]
+    pooled.append(("BM_BandLightMasksPool/1920/1080", "BM_BandLightMasks/1920/1080"))
+    for name, single in pooled:
+        if name in m and single in m:
+            ratio = m[name] / m[single]
+            rows.append((f"4 workers (`{name}`)", f"{m[name]:.2f}", f"{m[name] / copy:.1f}x",
+                         f"<= 0.5x one thread ({ratio:.2f}x)", "met" if ratio <= 0.5 else "NOT MET"))
 
     print(f"One 1080p frame copied from memory (`BM_CopyFrame/3840/2160` / 4): {copy:.3f} ms")
     print()

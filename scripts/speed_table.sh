@@ -17,6 +17,8 @@ fi
 filter='^BM_CopyFrame/3840/2160$|^BM_BandLightDefaults/1920/1080$|^BM_BandLightEdges(Pool)?/1920/1080(/real_time)?$'
 filter+='|^BM_BandLightDirectMode(Pool)?/[0-9]+(/real_time)?$|^BM_BandLightMode/[0-9]+$'
 filter+='|^BM_BandLightEdges(Pool)?/3840/2160(/real_time)?$|^BM_BandLightEdgesPreBlur/[0-9]+$'
+filter+='|^BM_BandLightGel(Pool)?/[1-4]/1920/1080(/real_time)?$|^BM_BandLightMasks(Pool)?/1920/1080(/real_time)?$'
+filter+='|^BM_MainMasks/1920/1080$'
 # Repetitions interleaved at random: both sides of every ratio sample the same stretch of a shared
 # machine, rather than one benchmark its quiet minute and the other a busy one.
 "$build/fx_bench" --benchmark_filter="$filter" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "effect/gel_rows.h"
 #include "effect/light_math.h"
 #include "effect/profile_rows.h"
 #include "effect/shape_curve.h"
@@ -14,6 +15,7 @@
 #include "filters/masked_box_blur.h"
 #include "host/host_services.h"
 #include "host/messages.h"
+#include "image/cpu_features.h"
 #include "image/int_plane.h"
 #include "image/lookup_table.h"
 #include "image/pixel_math.h"
@@ -155,6 +157,12 @@ BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
             columnSin[x] = TruncToInt32(sinDir * dx * 256.0L);
             columnCos[x] = TruncToInt32(dx * cosDir * 256.0L);
         }
+        int64_t bound = 0;
+        for (int32_t x = 0; x < width; ++x)
+            bound = std::max<int64_t>(bound, std::llabs(columnSin[x]));
+        columnSinBound = SaturateToInt32(bound);
+        if (gelSampler != nullptr && gelSampler->ok && sampleMode != SampleMode::Resampled)
+            gelColumn = FxNew<GelColumn>(*gelSampler, gelCenterX);
 
         // No cone, no lit row: nothing reads the gel scale then.
         gelScale = coneHalfWidth > 0.0f ? TruncToInt32(static_cast<long double>(gelHalfHeight) / coneHalfWidth * 65536.0L)
@@ -182,6 +190,13 @@ BandLight::BandLight(HostServices* hostServices, TQXWorld* inputWorld, TQXWorld*
             profileDivide = ExactDivider(profileDivisor);
         }
         BuildProfileTables();
+        if (gelMode == GelMode::LumaGel && gelColumn != nullptr && profileValues != nullptr) {
+            // Every distance inside the band's outer edge has its offset within this; beyond it the
+            // rows' intensities are 0.
+            const int64_t last = (int64_t{outerHalfWidth256} * (gelScale >> 4)) >> 12;
+            if (outerHalfWidth256 > 0 && last < (int64_t{1} << 20))
+                lumaByOffset = FxNew<LumaByOffset>(UseAvx2(), *gelColumn, gelCenterY, static_cast<int32_t>(last));
+        }
     } catch (...) {
         ReleaseTables();
         throw;
@@ -210,6 +225,8 @@ void BandLight::ReleaseTables()
 {
     FxDeleteArrayAndClear(shapeByDistance);
     FxDeleteArrayAndClear(profileValues);
+    FxDeleteAndClear(lumaByOffset);
+    FxDeleteAndClear(gelColumn);
     FxDeleteArrayAndClear(columnSin);
     FxDeleteArrayAndClear(columnCos);
     FxDeleteAndClear(edgeMap);
@@ -557,12 +574,9 @@ void BandLight::BuildProfileTables()
     const int64_t soft = softWidth256;
     if (soft <= 0 || soft > kMaxProfileTable || soft > 4 * int64_t{width} * height)
         return;
-    int64_t bound = 0;
-    for (int32_t x = 0; x < width; ++x)
-        bound = std::max<int64_t>(bound, std::llabs(columnSin[x]));
-    columnSinBound = SaturateToInt32(bound);
     const int32_t inner = innerHalfWidth256;
-    const bool plain = gelMode != GelMode::LumaGel && !edgesOn && !falloffOn;
+    // The Luma Gel's rows take the same values before their gel factor.
+    const bool plain = !edgesOn && !falloffOn;
     int32_t* table = FxNewArray<int32_t>(static_cast<std::size_t>(soft) + 1);
     (plain ? profileValues : shapeByDistance) = table;
     const int64_t base = intensity;
@@ -596,11 +610,22 @@ void BandLight::IntensityRow(int32_t y, int32_t* intensities)
     const int32_t inner = innerHalfWidth256;
     const int32_t outer = outerHalfWidth256;
 
-    constexpr bool kPlain = !kLumaGel && !kEdges && !kFalloff;
-    if (kPlain && profileTablesOn && profileValues != nullptr && std::llabs(rowAcross) <= kProfileBound &&
-        columnSinBound <= kProfileBound) {
+    constexpr bool kTableRow = !kEdges && !kFalloff;
+    // The Luma Gel's factor in 32 bits: (luma x value) >> 16 for values within +-2^15.
+    const bool lumaGelRow = !kLumaGel || (gelColumn != nullptr && gelRowsOn && base > -32768 && base < 32768 &&
+                                          GelRowsFit(rowAcross, columnSinBound));
+    if (kTableRow && profileTablesOn && profileValues != nullptr && ProfileRowFits(rowAcross, columnSinBound) &&
+        lumaGelRow) {
         ProfileRow(columnSin, static_cast<int32_t>(rowAcross), inner, softWidth256, profileValues, intensities, start,
                    end);
+        if constexpr (kLumaGel) {
+            if (lumaByOffset != nullptr)
+                LumaGelTableRow(UseAvx2(), *lumaByOffset, columnSin, static_cast<int32_t>(rowAcross), gelScale,
+                                intensities, start, end);
+            else
+                LumaGelRow(UseAvx2(), *gelColumn, columnSin, static_cast<int32_t>(rowAcross), gelScale, gelCenterY,
+                           intensities, start, end);
+        }
         end = start;  // the span is done
     }
     for (int32_t x = start; x < end; ++x) {
@@ -654,7 +679,9 @@ void BandLight::IntensityRow(int32_t y, int32_t* intensities)
             // A zero intensity stays zero whatever the gel says; skip the sample then.
             if (value != 0 || (kEdgeAlpha && e != 0)) {
                 const int64_t g = GelOffset(c, gelScale);
-                const ArgbPixel p = gelSampler->Sample(SaturateToInt32(gelCenterY + g), gelCenterX);
+                const int32_t position = SaturateToInt32(gelCenterY + g);
+                const ArgbPixel p = gelColumn != nullptr && gelRowsOn ? gelColumn->Sample(position)
+                                                                       : gelSampler->Sample(position, gelCenterX);
                 const int64_t l = GelLuma(p);
                 value = (l * value) >> 16;
                 if constexpr (kEdgeAlpha)
@@ -681,6 +708,11 @@ void BandLight::FillGelRow(ArgbPixel* gelRow, int32_t y)
     const int64_t rowAcross = TruncToInt32(cosDir * static_cast<long double>(dy) * 256.0L);
     const int32_t start = spanStart[y];
     const int32_t end = spanEnd[y];
+    if (gelColumn != nullptr && gelRowsOn && GelRowsFit(rowAcross, columnSinBound)) {
+        GelColourRow(UseAvx2(), *gelColumn, columnSin, static_cast<int32_t>(rowAcross), gelScale, gelCenterY, gelRow,
+                     start, end);
+        return;
+    }
     for (int32_t x = start; x < end; ++x) {
         const int64_t g = GelOffset(rowAcross - columnSin[x], gelScale);
         gelRow[x] = gelSampler->Sample(SaturateToInt32(gelCenterY + g), gelCenterX);

@@ -18,6 +18,9 @@
 #include "effect/light_renderer.h"
 #include "image/lookup_table.h"
 
+class GelColumn;
+class LumaByOffset;
+
 class HostServices;
 class IntPlane;
 class SelectrixMask;
@@ -99,6 +102,9 @@ public:
     // The intensity rows read the per-frame profile tables where they were made; 0 makes them
     // divide per pixel (the plain code the tables replace, for tests).
     uint8_t profileTablesOn = 1;
+    // The Gel and Luma Gel rows read the sampled gel column through the vectorised row loops where
+    // they apply; 0 makes every pixel ask the sampler (for tests).
+    uint8_t gelRowsOn = 1;
 
 private:
     // The cross profile's division, set up once: k = (num << profileShift) / profileDivisor, done as
@@ -113,6 +119,8 @@ private:
     int32_t* shapeByDistance = nullptr;
     int32_t* profileValues = nullptr;
     int32_t columnSinBound = 0;  // the largest |columnSin[x]|
+    GelColumn* gelColumn = nullptr;  // owned: the sampler's column at gelCenterX, when the gel is sampled
+    LumaByOffset* lumaByOffset = nullptr;  // owned: the Luma Gel's factors by offset, for the table rows
 
     using IntensityRowFn = void (BandLight::*)(int32_t, int32_t*);
     // The intensity loop for this frame's gel mode, edges and falloff, chosen once.
@@ -129,6 +137,4 @@ private:
     int32_t ShapeFactor(int32_t c) const;
     void BuildProfileTables();
     static constexpr int64_t kMaxProfileTable = int64_t{1} << 20;
-    // Distances and column terms within this fit the table loop's 32-bit arithmetic.
-    static constexpr int64_t kProfileBound = int64_t{1} << 30;
 };

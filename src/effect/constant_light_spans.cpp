@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "composite/hsl_color.h"
@@ -14,9 +15,6 @@ namespace {
 
 using Kind = ConstantLightSpans::Kind;
 using Consts = ConstantLightSpans::Consts;
-
-// Pixels read and written as their 32-bit words (alpha the low byte), as the vectoriser wants them.
-using AliasedWord = uint32_t __attribute__((may_alias));
 
 constexpr int32_t kModeCount = 23;
 constexpr int32_t kChunk = 256;
@@ -61,17 +59,40 @@ FX_ALWAYS_INLINE int32_t SeparableResult(int32_t l, int32_t s)
 // pulled toward the light by the mix, the dimmed source weighted toward it, the fix-up over
 // partly transparent sources; or the alpha step of Transparency and Opacity. Exact for every
 // intensity from -2^22 up (the light's intensities are never negative).
-template <Kind K, int32_t M>
-FX_ALWAYS_INLINE void WeightBody(const ArgbPixel* in, int32_t n, ArgbPixel* out, const int32_t* intensities,
-                                 const uint32_t* given, const Consts& c)
+// kGel (blender B): the light is each pixel's colour; its alpha scales the intensity, written back
+// as (a x I) >> 8 in two exact 32-bit halves; an intensity above 256 brightens the colour (a
+// product capped at 65536 saturates alike) and weighs 256; the fix-up pulls toward the colour as
+// it came.
+template <Kind K, int32_t M, bool kGel = false>
+FX_ALWAYS_INLINE void WeightBody(const ArgbPixel* in, int32_t n, ArgbPixel* out,
+                                 std::conditional_t<kGel, int32_t*, const int32_t*> intensities,
+                                 const uint32_t* given, const Consts& c, const ArgbPixel* colours = nullptr)
 {
-    const int32_t l0 = c.light[0], l1 = c.light[1], l2 = c.light[2];
     const int32_t k = c.ambient, m = c.mix;
-    const AliasedWord* inWords = reinterpret_cast<const AliasedWord*>(in);
-    AliasedWord* outWords = reinterpret_cast<AliasedWord*>(out);
+    // Pixels go through their words by copy: a row need not lie at a multiple of 4.
     for (int32_t x = 0; x < n; ++x) {
-        const uint32_t p = inWords[x];
-        const int32_t i = intensities[x];
+        const uint32_t p = PixelWord(in[x]);
+        int32_t i = intensities[x];
+        int32_t l0 = c.light[0], l1 = c.light[1], l2 = c.light[2];
+        int32_t k0 = l0, k1 = l1, k2 = l2;  // the fix-up's colour
+        int32_t lightLuma = c.lightLuma;
+        if constexpr (kGel) {
+            const uint32_t g = PixelWord(colours[x]);
+            const int32_t ga = static_cast<int32_t>(g & 255u);
+            const int32_t scaled = ga * (i >> 8) + ((ga * (i & 255)) >> 8);
+            i = ga < 255 ? scaled : i;
+            intensities[x] = i;
+            k0 = static_cast<int32_t>((g >> 8) & 255u);
+            k1 = static_cast<int32_t>((g >> 16) & 255u);
+            k2 = static_cast<int32_t>(g >> 24);
+            const int32_t b = std::min(i, 65536);
+            const bool brighten = i > 256;
+            l0 = brighten ? std::min((k0 * b) >> 8, 255) : k0;
+            l1 = brighten ? std::min((k1 * b) >> 8, 255) : k1;
+            l2 = brighten ? std::min((k2 * b) >> 8, 255) : k2;
+            if constexpr (K == Kind::Lighter || K == Kind::Darker)
+                lightLuma = Luma(l0, l1, l2);
+        }
         const int32_t a = static_cast<int32_t>(p & 255u);
         uint32_t word;
         if constexpr (K == Kind::Transparency || K == Kind::Opacity) {
@@ -93,7 +114,7 @@ FX_ALWAYS_INLINE void WeightBody(const ArgbPixel* in, int32_t n, ArgbPixel* out,
                 int32_t r0, r1, r2;
                 if constexpr (K == Kind::Lighter || K == Kind::Darker) {
                     const int32_t ls = Luma(s0, s1, s2);
-                    const bool source = K == Kind::Lighter ? ls > c.lightLuma : ls < c.lightLuma;
+                    const bool source = K == Kind::Lighter ? ls > lightLuma : ls < lightLuma;
                     r0 = source ? s0 : l0, r1 = source ? s1 : l1, r2 = source ? s2 : l2;
                 } else if constexpr (K == Kind::Given) {
                     const uint32_t g = given[x];
@@ -114,14 +135,14 @@ FX_ALWAYS_INLINE void WeightBody(const ArgbPixel* in, int32_t n, ArgbPixel* out,
             o0 &= 255, o1 &= 255, o2 &= 255;
             const bool fix = (i != 0) & (a < 255);
             const int32_t t = 256 - (((256 - a) * w) >> 8);
-            const int32_t f0 = a == 0 ? l0 : Weighted(l0, o0, t) & 255;
-            const int32_t f1 = a == 0 ? l1 : Weighted(l1, o1, t) & 255;
-            const int32_t f2 = a == 0 ? l2 : Weighted(l2, o2, t) & 255;
+            const int32_t f0 = a == 0 ? k0 : Weighted(k0, o0, t) & 255;
+            const int32_t f1 = a == 0 ? k1 : Weighted(k1, o1, t) & 255;
+            const int32_t f2 = a == 0 ? k2 : Weighted(k2, o2, t) & 255;
             o0 = fix ? f0 : o0, o1 = fix ? f1 : o1, o2 = fix ? f2 : o2;
             word = static_cast<uint32_t>(a) | static_cast<uint32_t>(o0) << 8 | static_cast<uint32_t>(o1) << 16 |
                    static_cast<uint32_t>(o2) << 24;
         }
-        outWords[x] = word;
+        out[x] = WordPixel(word);
     }
 }
 
@@ -162,9 +183,8 @@ template <bool kLightness>
 FX_TARGET_AVX2_SSE_MATH void HslResultsAvx2(const ArgbPixel* in, int32_t n, uint32_t* results, int32_t* unsure,
                                             int32_t fixedLightness)
 {
-    const AliasedWord* words = reinterpret_cast<const AliasedWord*>(in);
     for (int32_t x = 0; x < n; ++x) {
-        const uint32_t p = words[x];
+        const uint32_t p = PixelWord(in[x]);
         const int32_t r = static_cast<int32_t>((p >> 8) & 255u);
         const int32_t g = static_cast<int32_t>((p >> 16) & 255u);
         const int32_t b = static_cast<int32_t>(p >> 24);
@@ -226,16 +246,49 @@ constexpr std::array<WeightFn, sizeof...(I)> MakeAvx2(std::index_sequence<I...>)
 constexpr auto kPlain = MakePlain(std::make_index_sequence<kModeCount>{});
 constexpr auto kAvx2 = MakeAvx2(std::make_index_sequence<kModeCount>{});
 
+// Blender B's modes: Transparency, Opacity and unknown modes blend as Normal; the HSL modes (null
+// here) stay with the plain loop.
+constexpr Kind GelKindOf(int32_t mode)
+{
+    const Kind kind = KindOf(mode);
+    return kind == Kind::Transparency || kind == Kind::Opacity ? Kind::Normal : kind;
+}
+
+using GelWeightFn = void (*)(const ArgbPixel*, int32_t, ArgbPixel*, int32_t*, const ArgbPixel*, const Consts&);
+
+template <int32_t M>
+void GelWeightPlain(const ArgbPixel* in, int32_t n, ArgbPixel* out, int32_t* intensities, const ArgbPixel* colours,
+                    const Consts& c)
+{
+    WeightBody<GelKindOf(M), M, true>(in, n, out, intensities, nullptr, c, colours);
+}
+
+template <int32_t M>
+FX_TARGET_AVX2 void GelWeightAvx2(const ArgbPixel* in, int32_t n, ArgbPixel* out, int32_t* intensities,
+                                  const ArgbPixel* colours, const Consts& c)
+{
+    WeightBody<GelKindOf(M), M, true>(in, n, out, intensities, nullptr, c, colours);
+}
+
+template <bool kAvx2, std::size_t... I>
+constexpr std::array<GelWeightFn, sizeof...(I)> MakeGel(std::index_sequence<I...>)
+{
+    return {(GelKindOf(static_cast<int32_t>(I)) == Kind::Given
+                 ? GelWeightFn{nullptr}
+                 : (kAvx2 ? &GelWeightAvx2<static_cast<int32_t>(I)> : &GelWeightPlain<static_cast<int32_t>(I)>))...};
+}
+
+constexpr auto kGelPlain = MakeGel<false>(std::make_index_sequence<kModeCount>{});
+constexpr auto kGelAvx2 = MakeGel<true>(std::make_index_sequence<kModeCount>{});
+
 FX_ALWAYS_INLINE void DimBody(const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)
 {
-    const AliasedWord* in = reinterpret_cast<const AliasedWord*>(from);
-    AliasedWord* out = reinterpret_cast<AliasedWord*>(to);
     for (int32_t x = 0; x < count; ++x) {
-        const uint32_t p = in[x];
+        const uint32_t p = PixelWord(from[x]);
         const uint32_t r = (((p >> 8) & 255u) * static_cast<uint32_t>(k)) >> 8;
         const uint32_t g = (((p >> 16) & 255u) * static_cast<uint32_t>(k)) >> 8;
         const uint32_t b = ((p >> 24) * static_cast<uint32_t>(k)) >> 8;
-        out[x] = (p & 255u) | r << 8 | g << 16 | b << 24;
+        to[x] = WordPixel((p & 255u) | r << 8 | g << 16 | b << 24);
     }
 }
 
@@ -400,6 +453,19 @@ void ConstantLightSpans::Blend(bool directBlend, const ArgbPixel* in, const Argb
         weigh(in, n, out, intensities, results, c);
         in += n, out += n, intensities += n;
     }
+}
+
+bool ConstantLightSpans::CoversGel(int32_t modeIn, const LightKernelParams& k) const
+{
+    return ambientCovered && kGelPlain[mode] != nullptr && modeIn == rawMode && k.ambientFactor == params.ambientFactor &&
+           k.mix == params.mix;
+}
+
+void ConstantLightSpans::BlendGel(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out, int32_t* intensities,
+                                  const ArgbPixel* colours, Isa isa) const
+{
+    const GelWeightFn weigh = (isa == Isa::Avx2 && FX_HAVE_AVX2 ? kGelAvx2 : kGelPlain)[mode];
+    weigh(in, static_cast<int32_t>(inEnd - in), out, intensities, colours, ambient);
 }
 
 void DimRowColourWith(ConstantLightSpans::Isa isa, const ArgbPixel* from, ArgbPixel* to, int32_t count, int32_t k)

@@ -47,6 +47,17 @@ public:
                Isa isa) const;
     static Isa BestIsa();
 
+    // Blender B (a colour per pixel, whose alpha scales the intensities in place) for this mode
+    // and ambient and mix, whatever the light; every mode but the HSL ones (17 to 20).
+    bool CoversGel(int32_t mode, const LightKernelParams& k) const;
+    void BlendGel(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out, int32_t* intensities,
+                  const ArgbPixel* colours) const
+    {
+        BlendGel(in, inEnd, out, intensities, colours, BestIsa());
+    }
+    void BlendGel(const ArgbPixel* in, const ArgbPixel* inEnd, ArgbPixel* out, int32_t* intensities,
+                  const ArgbPixel* colours, Isa isa) const;
+
     // What pass 2 weights, per mode index 0..22 (internal).
     enum class Kind { Normal, Separable, Add, Lighter, Darker, Given, Transparency, Opacity };
     struct Consts {

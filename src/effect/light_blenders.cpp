@@ -232,23 +232,24 @@ void LightRenderer::BlendGelSpan(const ArgbPixel* inStart, const ArgbPixel* inEn
                                  int32_t* intensities, const ArgbPixel* colours) const
 {
     const LightKernelParams k{lightColor, ambientFactor, mixInt};
-    GelSpanBlender(applyMode)(inStart, inEnd, outStart, intensities, colours, k);
+    if (constantSpans != nullptr && constantSpans->CoversGel(applyMode, k))
+        constantSpans->BlendGel(inStart, inEnd, outStart, intensities, colours);
+    else
+        GelSpanBlender(applyMode)(inStart, inEnd, outStart, intensities, colours, k);
 }
 
 void LightRenderer::BlendGelSpanFromWorld(const ArgbPixel* inStart, const ArgbPixel* inEnd, ArgbPixel* outStart,
                                           int32_t* intensities, int32_t y) const
 {
-    const LightKernelParams k{lightColor, ambientFactor, mixInt};
-    const GelSpanFn blend = GelSpanBlender(applyMode);
     const int32_t start = spanStart[y];
     const int32_t count = static_cast<int32_t>(inEnd - inStart);
     // Columns (and rows) the matte does not cover take ClearPixel colours.
     const bool rowIn = gelWorld != nullptr && gelWorld->pixels != nullptr && y < gelWorld->height;
     const int32_t covered = rowIn ? std::clamp<int32_t>(gelWorld->width - start, 0, count) : 0;
     if (covered > 0)
-        blend(inStart, inStart + covered, outStart, intensities, RowAt(*gelWorld, y) + start, k);
+        BlendGelSpan(inStart, inStart + covered, outStart, intensities, RowAt(*gelWorld, y) + start);
     if (covered < count && clearRow != nullptr)
-        blend(inStart + covered, inEnd, outStart + covered, intensities + covered, clearRow, k);
+        BlendGelSpan(inStart + covered, inEnd, outStart + covered, intensities + covered, clearRow);
 }
 
 namespace {

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "effect/constant_light_spans.h"
+#include "effect/gel_rows.h"
 #include "effect/light_math.h"
 #include "host/messages.h"
+#include "image/cpu_features.h"
 #include "image/pixel_math.h"
 #include "memory_exception.h"
 
@@ -293,10 +295,7 @@ void LightRenderer::ApplyLumaMatte(int32_t y, int32_t* intensities)
     const bool rowIn = gelWorld != nullptr && gelWorld->pixels != nullptr && y < gelWorld->height;
     const int32_t covered = rowIn ? std::clamp<int32_t>(gelWorld->width, start, end) : start;
     const ArgbPixel* gel = rowIn ? RowAt(*gelWorld, y) : nullptr;
-    for (int32_t x = start; x < covered; ++x) {
-        // Widened: the 32-bit product would wrap for intensities above 65793.
-        const uint64_t product = static_cast<uint64_t>(GelLuma(gel[x])) * static_cast<uint32_t>(intensities[x]);
-        intensities[x] = static_cast<int32_t>(product >> 16);
-    }
+    if (covered > start)
+        LumaMatteRow(UseAvx2(), gel + start, intensities + start, covered - start);
     std::fill(intensities + covered, intensities + end, 0);
 }

@@ -29,4 +29,23 @@ FX_TARGET_AVX2 inline __m256i FractionalWindowStep(__m256i s, __m256i enterFull,
     s = _mm256_sub_epi32(s, _mm256_mullo_epi32(a, leaveEnd));
     return _mm256_sub_epi32(s, _mm256_mullo_epi32(g, leaveFull));
 }
+
+// The 64-bit products of the even and of the odd lanes (as int32 when kSigned, else as uint32),
+// each shifted right by kShift and cut back to its low 32 bits, where a logical shift gives what
+// an arithmetic one does.
+template <bool kSigned, int kShift>
+FX_TARGET_AVX2 inline __m256i ShiftedProducts(__m256i a, __m256i b)
+{
+    const __m256i aOdd = _mm256_srli_epi64(a, 32), bOdd = _mm256_srli_epi64(b, 32);
+    __m256i even, odd;
+    if constexpr (kSigned) {
+        even = _mm256_mul_epi32(a, b);
+        odd = _mm256_mul_epi32(aOdd, bOdd);
+    } else {
+        even = _mm256_mul_epu32(a, b);
+        odd = _mm256_mul_epu32(aOdd, bOdd);
+    }
+    return _mm256_blend_epi32(_mm256_srli_epi64(even, kShift), _mm256_slli_epi64(_mm256_srli_epi64(odd, kShift), 32),
+                              0xaa);
+}
 #endif

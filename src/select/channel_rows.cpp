@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "composite/hsl_color.h"
+#include "image/cpu_features.h"
 #include "image/pixel_math.h"
 #include "select/mask_internal.h"
+#include "select/mask_row_loops.h"
 #include "select/selection_math.h"
 #include "select/selectrix_mask.h"
 
@@ -313,6 +315,19 @@ void SelectrixMask::ComputeSoftRow(const ArgbPixel* row)
     int32_t* out = softRow;
     const Ramp r{lowLevel,     highLevel,     midLevel,    softness,
                  highPlusSoft, highMinusSoft, lowPlusSoft, lowMinusSoft};
+    if (levelWeights != nullptr) {
+        // Prepare's rows: the level's weight from the table (made only for the byte levels).
+        const bool avx2 = UseAvx2();
+        switch (kind) {
+            case kLuma: ByteLevelRow(avx2, ByteLevel::Luma, row, levelWeights, out, n); return;
+            case kRed: ByteLevelRow(avx2, ByteLevel::Red, row, levelWeights, out, n); return;
+            case kGreen: ByteLevelRow(avx2, ByteLevel::Green, row, levelWeights, out, n); return;
+            case kBlue: ByteLevelRow(avx2, ByteLevel::Blue, row, levelWeights, out, n); return;
+            case kAlpha: ByteLevelRow(avx2, ByteLevel::Alpha, row, levelWeights, out, n); return;
+            case kLightness: ByteLevelRow(avx2, ByteLevel::Lightness, row, levelWeights, out, n); return;
+            default: break;
+        }
+    }
     switch (kind) {
         case kNothing:
             ClearSoftRow();

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/cpu_features.h"
 #include "image/int_plane.h"
 #include "host/messages.h"
 #include "image/pixel_math.h"
 #include "image/tqx_world.h"
 #include "select/mask_internal.h"
+#include "select/mask_row_loops.h"
 #include "select/selectrix_mask.h"
 
 using namespace selectrix_detail;
@@ -29,20 +31,69 @@ void SelectrixMask::Prepare(int32_t /*ignored*/)
         AlertOutOfMemory();
         return;
     }
+    MakeRowTables();
     for (int32_t y = 0; y < height; ++y) {
         int32_t* out = plane->Row(y);
         if (softWeights) {
+            // Made in the plane's row itself.
+            int32_t* const own = softRow;
+            softRow = out;
             FillWeightRow(y);
-            std::memcpy(out, softRow, static_cast<std::size_t>(width) * sizeof(int32_t));
+            softRow = own;
         } else {
             FillHardRow(y);
             for (int32_t x = 0; x < width; ++x) out[x] = hardRow[x] * 256;
         }
     }
+    FreeRowTables();
     weights = plane;
     allChosen = 0;
     softWeights = 1;
     prepared = 1;
+}
+
+void SelectrixMask::MakeRowTables()
+{
+    FreeRowTables();
+    if (variant != kAbove && variant != kAtOrBelow && variant != kWithin && variant != kOutside) return;
+    const bool byteLevel = channelRows && (kind == kLuma || kind == kRed || kind == kGreen || kind == kBlue ||
+                                           kind == kAlpha || kind == kLightness);
+    // Roots past the far edge all weigh alike; a wider oval keeps its rows per pixel.
+    const int64_t reach = (std::max<int64_t>({shapeHigh256, shapeHighPlusEdge256, 0}) >> 4) + 1;
+    const bool oval = shapeRows && kind == kOval && reach < (int64_t{1} << 18);
+    try {
+        if (byteLevel) {
+            levelWeights = FxNewArray<int32_t>(256);
+            for (int32_t v = 0; v < 256; ++v) {
+                switch (variant) {
+                    case kAbove: SoftAbove(&levelWeights[v], v); break;
+                    case kAtOrBelow: SoftAtOrBelow(&levelWeights[v], v); break;
+                    case kWithin: SoftWithin(&levelWeights[v], v); break;
+                    default: SoftOutside(&levelWeights[v], v); break;
+                }
+            }
+        } else if (oval) {
+            ovalWeightsLast = static_cast<int32_t>(reach);
+            ovalWeights = FxNewArray<int32_t>(static_cast<std::size_t>(reach) + 1);
+            for (int32_t r = 0; r <= ovalWeightsLast; ++r) ovalWeights[r] = ShapeWeight(16 * r);
+            for (int32_t first = 0, r = 1; r <= ovalWeightsLast + 1; ++r) {
+                if (r <= ovalWeightsLast && ovalWeights[r] == ovalWeights[first]) continue;
+                if (r - 1 - first > ovalRunLast - ovalRunFirst) ovalRunFirst = first, ovalRunLast = r - 1;
+                first = r;
+            }
+        }
+    } catch (const CMemoryException&) {
+        FreeRowTables();  // the rows are then made pixel by pixel
+    }
+}
+
+void SelectrixMask::FreeRowTables()
+{
+    FxDeleteArrayAndClear(levelWeights);
+    FxDeleteArrayAndClear(ovalWeights);
+    ovalWeightsLast = 0;
+    ovalRunFirst = 0;
+    ovalRunLast = -1;
 }
 
 void SelectrixMask::FillWeightRow(int32_t y)
@@ -161,8 +212,7 @@ void SelectrixMask::MultiplyWeightRow(int32_t* values, int32_t y, int32_t count)
         std::fill(values, values + count, 0);
         return;
     }
-    for (int32_t x = 0; x < n; ++x)
-        values[x] = static_cast<int32_t>((static_cast<int64_t>(w[x]) * values[x]) >> 8);
+    WeightedValuesRow(UseAvx2(), values, w, n);
     std::fill(values + n, values + count, 0);
 }
 

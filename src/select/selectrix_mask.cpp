@@ -73,6 +73,7 @@ void SelectrixMask::Release()
     FxDeleteArray(hardRow);
     FxDeleteArray(softRow);
     FxDeleteArray(wedgeRows);
+    FreeRowTables();
     delete weights;
     hardRow = nullptr;
     softRow = nullptr;

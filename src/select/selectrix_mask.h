@@ -150,6 +150,8 @@ class SelectrixMask
 
     // --- shape rows ---
     void ComputeShapeRow(int32_t y);  // softRow for image row y (Oval, Rectangle, Border, Wedge)
+    void MakeRowTables();              // levelWeights / ovalWeights where they serve this mask
+    void FreeRowTables();
     void SoftInside(int32_t* out, int32_t d) const;
     int32_t SoftBand(int32_t v) const;
     void SoftBand(int32_t* out, int32_t v) const;
@@ -198,6 +200,14 @@ class SelectrixMask
     int32_t variant = 0;         // a SelectrixVariant value
     uint8_t* hardRow = nullptr;  // width bytes, owned
     int32_t* softRow = nullptr;  // width entries, owned
+    // Weight tables that Prepare makes for its rows and frees after them (owned): by byte level for
+    // the soft channel rows (256 entries), by whole root r = d / 16 of the oval's distance
+    // (ovalWeightsLast + 1 entries, the last standing for every larger root).
+    int32_t* levelWeights = nullptr;
+    int32_t* ovalWeights = nullptr;
+    int32_t ovalWeightsLast = 0;
+    int32_t ovalRunFirst = 0;  // the longest run of equal entries: roots ovalRunFirst .. ovalRunLast
+    int32_t ovalRunLast = -1;
     uint8_t ok = 0;              // 1 when the rows were obtained
     float low = 0.0f;
     float high = 0.0f;

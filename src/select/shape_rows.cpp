@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "image/cpu_features.h"
 #include "image/int_plane.h"
 #include "select/mask_internal.h"
+#include "select/mask_row_loops.h"
 #include "select/selection_math.h"
 #include "select/selectrix_mask.h"
 
@@ -129,6 +131,12 @@ void OvalRow(const SelectrixMask& m, int32_t y, int32_t* out)
         const float f = 1.0f / m.stretch;
         hi = TruncSat(static_cast<double>(xr) * f);
         lo = TruncSat(static_cast<double>(-xr) * f);
+    }
+    // Prepare's rows: every pixel's whole root in doubles and its weight from the table.
+    if (m.ovalWeights != nullptr && OvalRowFits(-m.centerColumn256, n, m.stretchColumns ? m.stretch16 : 65536, q)) {
+        OvalWeightRow(UseAvx2(), -m.centerColumn256, n, lo, hi, kOffChord, m.stretchColumns != 0, m.stretch16, q,
+                      OvalWeights{m.ovalWeights, m.ovalWeightsLast, m.ovalRunFirst, m.ovalRunLast}, out);
+        return;
     }
     // Squared distances at which the weight stops being constant, so that the pixels off the ramp
     // need no square root: d = floor(sqrt(n)) x 16 <= t exactly when n < SquareBound(t).

@@ -699,6 +699,7 @@ void ExpectTablesGiveThePlainRows(BandFixture& f, const LightParams& p, const Li
     BandLight fast = f.Make(p, b, gel, SampleMode::Bilinear);
     BandLight plain = f.Make(p, b, gel, SampleMode::Bilinear);
     plain.profileTablesOn = 0;
+    plain.gelRowsOn = 0;
     ASSERT_TRUE(fast.ready);
     if (fast.edgeMap != nullptr) {
         // The same edges in both, as a render builds them before the rows (values of a thresholded map).
@@ -717,6 +718,12 @@ void ExpectTablesGiveThePlainRows(BandFixture& f, const LightParams& p, const Li
         fast.ComputeIntensityRow(y, a.data());
         plain.ComputeIntensityRow(y, e.data());
         ASSERT_EQ(a, e) << "row " << y;
+        if (b.gelMode == GelMode::Gel) {
+            std::vector<ArgbPixel> fastGel(w, ArgbPixel(1, 2, 3, 4)), plainGel(w, ArgbPixel(1, 2, 3, 4));
+            fast.FillGelRow(fastGel.data(), y);
+            plain.FillGelRow(plainGel.data(), y);
+            ASSERT_EQ(fastGel, plainGel) << "gel row " << y;
+        }
     }
 }
 
@@ -725,6 +732,9 @@ TEST(BandLightProfileTables, RowsEqualThePerPixelDivision)
     BandFixture f(150, 90, ArgbPixel(200, 120, 60, 30));
     TestImage gel(40, 64, ArgbPixel(180, 90, 200, 40));
     std::mt19937 rng(3);
+    for (ArgbPixel& px : gel.pixels)
+        px = ArgbPixel(static_cast<uint8_t>(rng() % 3 == 0 ? 255 : rng()), static_cast<uint8_t>(rng()),
+                       static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()));
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int round = 0; round < 40; ++round) {
         // Narrow and wide soft edges (all four divisions), any direction, centres on and off the frame.
@@ -736,8 +746,13 @@ TEST(BandLightProfileTables, RowsEqualThePerPixelDivision)
         if (round % 4 == 2)
             p.edgeIntensity = 50.0f;
         LightBlendParams b = WhiteLight(1.0f + unit(rng) * 5000.0f);
-        if (round % 6 == 5)
+        if (round % 6 == 5 || round % 6 == 3)
             b.gelMode = GelMode::LumaGel;
+        else if (round % 6 == 4)
+            b.gelMode = GelMode::Gel;
+        // Intensities from which the Luma Gel's 32-bit factor must step aside.
+        if (round % 12 == 3)
+            b.intensity = 40000.0f;
         SCOPED_TRACE(round);
         ExpectTablesGiveThePlainRows(f, p, b, &gel.world);
     }
@@ -769,7 +784,7 @@ TEST(BandLightProfileTables, ProfileRowLoopsEqualTheFormula)
     for (bool avx2 : {false, true}) {
         if (avx2 && !UseAvx2())
             continue;
-        for (int32_t across : {-1000000, -5, 0, 77777, 1 << 30}) {
+        for (int32_t across : {-1000000, -5, 0, 77777, (1 << 30) - 1}) {
             std::vector<int32_t> out(300, -1);
             ProfileRowWith(avx2, columnSin.data(), across, 2000, 1000, values.data(), out.data(), 3, 297);
             for (int x = 0; x < 300; ++x) {
@@ -778,6 +793,27 @@ TEST(BandLightProfileTables, ProfileRowLoopsEqualTheFormula)
                 ASSERT_EQ(out[x], expected) << x;
             }
         }
+    }
+}
+
+TEST(BandLightProfileTables, TheRowLoopTakesDistancesUpToItsBoundOnly)
+{
+    // At the largest terms it accepts, the distance 2^31 - 2 still reads the last entry; terms of
+    // 2^30 could make it 2^31, whose absolute value stays negative in the loop's 32 bits.
+    constexpr int32_t kTerm = (1 << 30) - 1;
+    EXPECT_TRUE(ProfileRowFits(kTerm, kTerm));
+    EXPECT_TRUE(ProfileRowFits(-kTerm, kTerm));
+    EXPECT_FALSE(ProfileRowFits(int64_t{1} << 30, 0));
+    EXPECT_FALSE(ProfileRowFits(-(int64_t{1} << 30), 0));
+    EXPECT_FALSE(ProfileRowFits(0, int64_t{1} << 30));
+    const std::vector<int32_t> columnSin(11, -kTerm);
+    const std::vector<int32_t> values = {7, 8, 9};
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !UseAvx2())
+            continue;
+        std::vector<int32_t> out(11, -1);
+        ProfileRowWith(avx2, columnSin.data(), kTerm, 0, 2, values.data(), out.data(), 0, 11);
+        EXPECT_EQ(out, std::vector<int32_t>(11, 9)) << avx2;
     }
 }
 

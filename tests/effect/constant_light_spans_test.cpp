@@ -12,6 +12,9 @@
 #include "effect/light_blenders.h"
 #include "image/cpu_features.h"
 #include "image/tqx_world.h"
+#include "support/odd_address_row.h"
+#include "workers/band_runner.h"
+#include "workers/worker_pool.h"
 
 namespace {
 
@@ -43,6 +46,10 @@ void ExpectSameAsPlain(int32_t mode, const LightKernelParams& k, const std::vect
                 ASSERT_EQ(fast[x], plain[x]) << "mode " << mode << (direct ? " direct" : " ambient") << " isa "
                                              << static_cast<int>(isa) << " pixel " << x << " intensity "
                                              << intensities[x];
+            // Rows at an address that is not a multiple of 4.
+            OddAddressRow oddIn(in), oddOut(in.size());
+            spans.Blend(direct, oddIn.data(), oddIn.data() + in.size(), oddOut.data(), intensities.data(), isa);
+            ASSERT_EQ(oddOut.Pixels(), plain) << "mode " << mode << " at an odd address";
         }
     }
 }
@@ -75,6 +82,61 @@ TEST(ConstantLightSpans, RandomSpansMatchThePlainBlendersInEveryMode)
             // Small frames convert per pixel, large ones read the Hue table.
             ExpectSameAsPlain(mode, k, in, intensities, 100);
             ExpectSameAsPlain(mode, k, in, intensities, int64_t{1} << 24);
+        }
+    }
+}
+
+TEST(ConstantLightSpans, GelSpansMatchThePlainGelBlenderInEveryMode)
+{
+    // Blender B: a colour per pixel, whose alpha scales the intensity written back; intensities
+    // above 256 brighten the colour. Odd lengths and a row at an odd address.
+    std::mt19937 rng(31);
+    const int32_t specialIntensities[] = {0, 1, 255, 256, 257, 300, 5120, 65535, 65536, 100000, INT32_MAX, -1, -300};
+    const uint8_t specialAlphas[] = {0, 1, 127, 128, 254, 255};
+    for (int32_t mode = -1; mode <= 23; ++mode) {
+        for (int round = 0; round < 6; ++round) {
+            const int32_t ambients[] = {0, 1, 100, 153, 255, 256};
+            const int32_t mixes[] = {0, 1, 128, 200, 255, 256};
+            const LightKernelParams k{ArgbPixel(255, 1, 2, 3), ambients[round], mixes[(round + mode + 1) % 6]};
+            const ConstantLightSpans spans(mode, k, 1);
+            const bool hsl = mode >= 17 && mode <= 20;
+            ASSERT_EQ(spans.CoversGel(mode, k), !hsl) << mode;
+            if (hsl)
+                continue;
+            const int count = 301 + 2 * round;
+            std::vector<ArgbPixel> in(count), colours(count);
+            std::vector<int32_t> intensities(count);
+            for (int x = 0; x < count; ++x) {
+                const uint32_t r = rng(), q = rng();
+                in[x] = ArgbPixel(x % 3 == 0 ? specialAlphas[r % 6] : static_cast<uint8_t>(r >> 8),
+                                  static_cast<uint8_t>(r >> 16), static_cast<uint8_t>(r >> 24),
+                                  static_cast<uint8_t>(q));
+                colours[x] = ArgbPixel(x % 2 == 0 ? specialAlphas[(q >> 8) % 6] : static_cast<uint8_t>(q >> 8),
+                                       static_cast<uint8_t>(q >> 16), static_cast<uint8_t>(q >> 24),
+                                       static_cast<uint8_t>(r));
+                intensities[x] = x % 4 == 0 ? specialIntensities[rng() % 13] : static_cast<int32_t>(rng() % 600);
+            }
+            std::vector<ArgbPixel> plain(count, ArgbPixel(1, 2, 3, 4));
+            std::vector<int32_t> plainIntensities = intensities;
+            GelSpanBlender(mode)(in.data(), in.data() + count, plain.data(), plainIntensities.data(), colours.data(), k);
+            for (Isa isa : Isas()) {
+                for (bool odd : {false, true}) {
+                    OddAddressRow oddIn(in), oddOut(in.size()), oddColours(colours);
+                    std::vector<ArgbPixel> out(count, ArgbPixel(5, 6, 7, 8));
+                    std::vector<int32_t> scaled = intensities;
+                    if (odd) {
+                        spans.BlendGel(oddIn.data(), oddIn.data() + count, oddOut.data(), scaled.data(),
+                                       oddColours.data(), isa);
+                        out = oddOut.Pixels();
+                    } else {
+                        spans.BlendGel(in.data(), in.data() + count, out.data(), scaled.data(), colours.data(), isa);
+                    }
+                    ASSERT_EQ(scaled, plainIntensities) << "mode " << mode << " isa " << static_cast<int>(isa);
+                    for (int x = 0; x < count; ++x)
+                        ASSERT_EQ(out[x], plain[x]) << "mode " << mode << " isa " << static_cast<int>(isa) << " odd "
+                                                    << odd << " pixel " << x << " intensity " << intensities[x];
+                }
+            }
         }
     }
 }
@@ -124,6 +186,47 @@ TEST(ConstantLightSpans, HslModesInDoublesMatchTheConversionForManyColours)
     }
 }
 
+TEST(ConstantLightSpans, HslModesInDoublesMatchTheConversionForEveryColour)
+{
+    // The double pass hands the few colours whose channels land next to a whole number back to the
+    // conversion; sampled colours miss most of them (Saturation has four). Every colour, under the
+    // one saturated-light Saturation result and at three lightnesses, on the pool.
+    if (!UseAvx2())
+        GTEST_SKIP() << "the double pass runs only on AVX2";
+    WorkerPool pool;
+    constexpr int32_t kRow = 1 << 12;  // colours per band: one red value's share of green and blue
+    const std::vector<int32_t> intensities(kRow, 256);
+    struct Case {
+        int32_t mode;
+        ArgbPixel light;
+    };
+    for (const Case& c : {Case{18, ArgbPixel(255, 255, 160, 60)}, Case{20, ArgbPixel(255, 1, 0, 2)},
+                          Case{20, ArgbPixel(255, 250, 6, 0)}, Case{20, ArgbPixel(255, 90, 50, 100)}}) {
+        const LightKernelParams k{c.light, 256, 256};
+        const ConstantLightSpans spans(c.mode, k, 1);
+        ASSERT_TRUE(spans.CoversDirect(c.mode, k));
+        std::vector<int32_t> wrong(kMaxBandSlots, 0);
+        RunBandsOf(&pool, 1 << 12, 1, [&](int32_t slot, int32_t first, int32_t end) {
+            std::vector<ArgbPixel> in(kRow), plain(kRow), fast(kRow);
+            for (int32_t band = first; band < end; ++band) {
+                for (int32_t j = 0; j < kRow; ++j) {
+                    const int32_t rgb = band * kRow + j;
+                    in[j] = ArgbPixel(255, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                      static_cast<uint8_t>(rgb));
+                }
+                DirectSpanBlender(c.mode)(in.data(), in.data() + kRow, plain.data(), intensities.data(), k);
+                spans.Blend(true, in.data(), in.data() + kRow, fast.data(), intensities.data(), Isa::Avx2);
+                for (int32_t j = 0; j < kRow; ++j)
+                    wrong[slot] += fast[j] != plain[j];
+            }
+        });
+        int32_t total = 0;
+        for (int32_t n : wrong) total += n;
+        EXPECT_EQ(total, 0) << "mode " << c.mode << " light " << int{c.light.red} << "," << int{c.light.green} << ","
+                            << int{c.light.blue};
+    }
+}
+
 TEST(ConstantLightSpans, CoverOnlyTheSettingsTheyWereMadeFor)
 {
     const LightKernelParams k{ArgbPixel(255, 10, 20, 30), 128, 200};
@@ -159,6 +262,9 @@ TEST(ConstantLightSpans, DimmedRowsEqualTheRowRoutines)
             std::vector<ArgbPixel> fast(in.size(), ArgbPixel(1, 2, 3, 4));
             DimRowColourWith(isa, in.data(), fast.data(), static_cast<int32_t>(in.size()), k);
             ASSERT_EQ(fast, plain) << k;
+            OddAddressRow oddIn(in), oddOut(in.size());
+            DimRowColourWith(isa, oddIn.data(), oddOut.data(), static_cast<int32_t>(in.size()), k);
+            ASSERT_EQ(oddOut.Pixels(), plain) << k << " at an odd address";
         }
     }
 }

@@ -5,6 +5,8 @@
 #include "image/int_plane.h"
 #include "memory_exception.h"
 #include "select/mask_fixture.h"
+#include "select/mask_row_loops.h"
+#include "support/loop_paths.h"
 
 namespace {
 
@@ -401,3 +403,102 @@ TEST(GetWeightRow, NoneMaskAnswersFullWeight)
     m.FillWeightRow(0);
     EXPECT_EQ(m.softRow[2], 256);
 }
+
+namespace {
+
+// A prepared plane (the byte-level and oval rows read their weight tables, on each loop path)
+// against the same mask's rows made pixel by pixel, which Prepare's tables do not reach.
+// Returns whether the settings made a plane (None and Nothing make none).
+bool ExpectPreparedPlaneEqualsRows(const SelectrixSettings& s, int w, int h, uint32_t seed)
+{
+    TestImage img(w, h, seed % 2 == 1);
+    std::mt19937 rng(seed);
+    for (ArgbPixel& p : img.store)
+        p = ArgbPixel{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    SelectrixMask plain(0, s, &img.world);
+    if (plain.kind == K(SelectrixKind::None) || plain.kind == K(SelectrixKind::Nothing)) return false;
+    std::vector<std::vector<int32_t>> rows;
+    for (int y = 0; y < h; ++y) {
+        plain.FillWeightRow(y);
+        rows.emplace_back(plain.softRow, plain.softRow + w);
+    }
+    ForEachLoopPath([&] {
+        SelectrixMask fast(0, s, &img.world);
+        fast.Prepare(0);
+        ASSERT_NE(fast.weights, nullptr);
+        EXPECT_EQ(fast.levelWeights, nullptr) << "the tables live only while Prepare runs";
+        EXPECT_EQ(fast.ovalWeights, nullptr);
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(std::vector<int32_t>(fast.weights->Row(y), fast.weights->Row(y) + w), rows[y])
+                << "kind " << s.kind << " invert " << int{s.invert} << " width " << w << " row " << y;
+    });
+    return true;
+}
+
+TEST(Prepare, ByteLevelRowsEqualThePerPixelRamps)
+{
+    uint32_t seed = 1;
+    int planes = 0;
+    for (SelectrixKind kind : {SelectrixKind::Luma, SelectrixKind::Red, SelectrixKind::Green, SelectrixKind::Blue,
+                               SelectrixKind::Alpha, SelectrixKind::Lightness})
+        for (const auto& [black, white] : {std::pair{40.0f, 200.0f}, std::pair{200.0f, 40.0f}, std::pair{0.0f, 0.0f},
+                                          std::pair{128.0f, 129.0f}})
+            for (uint8_t invert : {0, 1}) {
+                SelectrixSettings s(K(kind), black, white, ArgbPixel{});
+                s.invert = invert;
+                planes += ExpectPreparedPlaneEqualsRows(s, seed % 3 == 0 ? 1 : 37, 5, seed);
+                ++seed;
+            }
+    EXPECT_GE(planes, 40);
+}
+
+TEST(Prepare, OvalRowsEqualThePerPixelRoots)
+{
+    // Every variant (soft and hard edges, inverted), stretched either way, centres on and off the
+    // image, and an oval so far off that its columns leave the table loop's reach.
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int planes = 0;
+    for (int round = 0; round < 48; ++round) {
+        SelectrixSettings s = MakeSettings(SelectrixKind::Oval, round % 4 == 0 ? 3.0f : 0.0f, 5.0f + unit(rng) * 90.0f,
+                                           round % 3 == 0 ? 0.0f : unit(rng) * 40.0f, uint8_t(round % 2));
+        s.centerRow = -10.0f + unit(rng) * 60.0f;
+        s.centerColumn = round == 47 ? 3000.0f : -20.0f + unit(rng) * 140.0f;
+        s.aspect = round % 5 == 0 ? 0.0f : unit(rng) * 60.0f - 30.0f;
+        s.aspectIsAmount = uint8_t(round % 7 != 3);
+        if (!s.aspectIsAmount) s.aspect = 0.3f + unit(rng) * 2.0f;
+        s.scale = round % 6 == 1 ? 1.7f : 1.0f;
+        SCOPED_TRACE(round);
+        planes += ExpectPreparedPlaneEqualsRows(s, round % 8 == 0 ? 1 : 101 + round, 41, static_cast<uint32_t>(round));
+    }
+    EXPECT_EQ(planes, 48);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MultiplyWeightRow, TheRowLoopsKeepTheLow32BitsOfTheShiftedProduct)
+{
+    // Weights of a plane and any 32-bit values, also those whose product passes 32 bits; odd
+    // lengths end in the plain loop.
+    std::mt19937 rng(17);
+    const int32_t special[] = {0, 1, -1, 255, 256, 257, INT32_MAX, INT32_MIN, 1 << 23, -(1 << 23)};
+    for (int n : {1, 8, 29}) {
+        std::vector<int32_t> values(n), weights(n);
+        for (int x = 0; x < n; ++x) {
+            values[x] = x % 3 == 0 ? special[rng() % 10] : static_cast<int32_t>(rng());
+            weights[x] = x % 4 == 0 ? special[rng() % 10] : static_cast<int32_t>(rng() % 257);
+        }
+        std::vector<int32_t> expected(n);
+        for (int x = 0; x < n; ++x)
+            expected[x] = static_cast<int32_t>(static_cast<uint32_t>((int64_t{weights[x]} * values[x]) >> 8));
+        ForEachLoopPath([&] {
+            std::vector<int32_t> got = values;
+            WeightedValuesRow(UseAvx2(), got.data(), weights.data(), n);
+            EXPECT_EQ(got, expected) << n;
+        });
+    }
+}
+
+}  // namespace
