@@ -221,6 +221,35 @@ TEST_F(FxhostPngTest, ALayerCostsItsSizeScaledToTheInputNotItsOwn)
     EXPECT_LT(r.peakKb, 64 * 1024 + 2 * 24) << "peak " << r.peakKb << " KB";
 }
 
+// An interlaced layer is held whole before it is scaled: one that would take more than 256 MB so is
+// refused from its header, however small its file, and nothing is written.
+TEST_F(FxhostPngTest, AnInterlacedLayerTooLargeToHoldWholeIsRefusedFromItsHeader)
+{
+    HostImage small;
+    small.width = 96;
+    small.height = 64;
+    small.pixels.assign(96 * 64, ArgbPixel(255, 200, 180, 160));
+    const std::string in = Path("small.png");
+    std::string error;
+    ASSERT_TRUE(WritePng(in, small, &error)) << error;
+    // 8200 x 8200 at 4 bytes a pixel is 256.5 MiB; its 1-bit rows fit the file's size.
+    png_bytes::Header h;
+    h.width = h.height = 8200;
+    h.depth = 1;
+    h.colour = 3;
+    h.interlace = 1;
+    const std::string gel = WriteBytes(
+        "gel.png", png_bytes::File(h, std::string(16384, '\0'), png_bytes::Chunk("PLTE", std::string(3, '\0'))));
+    const Measured r = Start({"render", "--input", in, "--output", Path("out.png"), "--layer",
+                              "Gel/Matte Layer=" + gel, "--set", "Gel/Matte=Gel"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "fxhost render: cannot read " + gel +
+                         ": an interlaced picture is held whole before it is scaled, and one of 8200 x 8200 takes "
+                         "257 MB, more than 256 MB; save it without interlacing\n");
+    EXPECT_FALSE(std::ifstream(dir_ + "out.png").good()) << "nothing written";
+    EXPECT_LT(r.peakKb, (kSanitized ? 512 : 64) * 1024) << "no pixel decoded";
+}
+
 TEST_F(FxhostPngTest, EverySixteenBitFrameOfAClipOrALayerIsSaidToBeReduced)
 {
     const PngReaderCase c = PngReaderCaseNamed("grey 16");

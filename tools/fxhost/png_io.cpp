@@ -129,14 +129,15 @@ bool ReadPngFrom(Attach attach, uint64_t fileBytes, const std::string& name, Hos
         *reason = PictureSizeProblem(width, height, bitsPerPixel, fileBytes);
         if (const std::string tooWide = PictureWidthProblem(width, shape); !tooWide.empty() && width <= kMaxPictureSide)
             *reason = tooWide;
+        if (reason->empty())
+            *reason = PictureScaleProblem(width, height, passes > 1, shape);
         if (reason->empty() && png_get_rowbytes(png, info) != static_cast<size_t>(width) * sizeof(ArgbPixel))
             *reason = "unsupported pixel format";
         if (!reason->empty()) {
             png_destroy_read_struct(&png, &info, nullptr);
             return false;
         }
-        const bool fitted = shape.width > 0 && shape.height > 0 &&
-                            (static_cast<uint32_t>(shape.width) != width || static_cast<uint32_t>(shape.height) != height);
+        const bool fitted = ScaledToShape(width, height, shape);
         if (shape.sizeOnly) {
             image->width = static_cast<int32_t>(width);
             image->height = static_cast<int32_t>(height);

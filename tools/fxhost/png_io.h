@@ -57,6 +57,30 @@ inline std::string PictureWidthProblem(uint32_t width, const PngShape& shape)
            " can be rendered";
 }
 
+// An interlaced picture fills in its rows pass by pass, so a reader that scales it holds it whole
+// at its own size first: that is refused beyond this many bytes of pixels, so a small file cannot
+// make a layer cost gigabytes (a picture without interlacing is scaled as it is read, at any size).
+constexpr uint64_t kMaxWholeDecodeBytes = uint64_t{256} << 20;
+
+// Whether a picture of this size is scaled to shape as it is read.
+inline bool ScaledToShape(uint32_t width, uint32_t height, const PngShape& shape)
+{
+    return shape.width > 0 && shape.height > 0 &&
+           (static_cast<uint32_t>(shape.width) != width || static_cast<uint32_t>(shape.height) != height);
+}
+
+// Why a picture that must be scaled to shape is refused, or "".
+inline std::string PictureScaleProblem(uint32_t width, uint32_t height, bool interlaced, const PngShape& shape)
+{
+    const uint64_t bytes = uint64_t{width} * height * 4;
+    if (!ScaledToShape(width, height, shape) || !interlaced || shape.sizeOnly || bytes <= kMaxWholeDecodeBytes)
+        return "";
+    const uint64_t megabytes = (bytes + (uint64_t{1} << 20) - 1) >> 20;
+    return "an interlaced picture is held whole before it is scaled, and one of " + std::to_string(width) + " x " +
+           std::to_string(height) + " takes " + std::to_string(megabytes) + " MB, more than " +
+           std::to_string(kMaxWholeDecodeBytes >> 20) + " MB; save it without interlacing";
+}
+
 // The picture as the bytes of an 8-bit RGBA PNG file, for path: false with a message naming path
 // on failure.
 bool EncodePng(const std::string& path, const HostImage& image, std::vector<uint8_t>* bytes, std::string* error);
