@@ -232,14 +232,21 @@ TEST_F(FxhostPngTest, AnInterlacedLayerTooLargeToHoldWholeIsRefusedFromItsHeader
     const std::string in = Path("small.png");
     std::string error;
     ASSERT_TRUE(WritePng(in, small, &error)) << error;
-    // 8200 x 8200 at 4 bytes a pixel is 256.5 MiB; its 1-bit rows fit the file's size.
+    // 8200 x 8200 at 4 bytes a pixel is 256.5 MiB; its 1-bit rows fit the size of a file of 16 KB
+    // that does not compress (the first rows' bytes, none of them read).
     png_bytes::Header h;
     h.width = h.height = 8200;
     h.depth = 1;
     h.colour = 3;
     h.interlace = 1;
-    const std::string gel = WriteBytes(
-        "gel.png", png_bytes::File(h, std::string(16384, '\0'), png_bytes::Chunk("PLTE", std::string(3, '\0'))));
+    std::string noise(16384, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    const std::string gel =
+        WriteBytes("gel.png", png_bytes::File(h, noise, png_bytes::Chunk("PLTE", std::string(3, '\0'))));
     const Measured r = Start({"render", "--input", in, "--output", Path("out.png"), "--layer",
                               "Gel/Matte Layer=" + gel, "--set", "Gel/Matte=Gel"});
     EXPECT_EQ(r.status, 1) << r.err;
