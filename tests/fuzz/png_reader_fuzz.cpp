@@ -36,5 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (viaLibpng.width != viaCodec.width || viaLibpng.height != viaCodec.height ||
          viaLibpng.pixels != viaCodec.pixels))
         std::abort();
+    // Read scaled as it is decoded, it is the picture read whole, then scaled (one interlaced and too
+    // large to hold whole is refused instead).
+    if (codecRead && viaCodec.pixels.size() * sizeof(ArgbPixel) <= kMaxWholeDecodeBytes) {
+        PngShape shape;  // larger across, smaller down
+        shape.width = viaCodec.width < 64 ? viaCodec.width * 3 / 2 + 1 : viaCodec.width / 2;
+        shape.height = (viaCodec.height + 2) / 3;
+        HostImage scaled;
+        if (!png_codec::Decode(data, size, shape, &scaled, &reason, &reduced) ||
+            scaled.pixels != ScaleImage(viaCodec, shape.width, shape.height).pixels)
+            std::abort();
+    }
     return 0;
 }

@@ -204,7 +204,7 @@ for mode in Hue Saturation Lightness; do
         --set "Apply Mix=70" --set "Ambient Light=60"
 done
 
-echo "== picture files of every kind as input (interlaced, 16-bit, palette)"
+echo "== picture files of every kind as input and as a layer (interlaced, 16-bit, palette)"
 python3 "$here/make_test_pngs.py" "$work/kinds"
 cp "$work/kinds"/*.png "$drive/in/"
 for input in "$work/kinds"/*.png; do
@@ -216,6 +216,18 @@ for input in "$work/kinds"/*.png; do
         pass "input $name: pixels identical to the Linux build"
     else
         fail "input $name: pixels differ from the Linux build"
+    fi
+    # As a gel, scaled to the sample input's size as it is read (an interlaced one read whole first).
+    gel=(--set "Gel/Matte=Gel" --set "Cone Width=400")
+    if ! winhost render --quiet --layer "Gel/Matte Layer=C:\\in\\$name.png" "${gel[@]}" \
+        --output "C:\\out\\layer_$name.png" >/dev/null 2>&1 ||
+        ! linhost render --quiet --layer "Gel/Matte Layer=$input" "${gel[@]}" \
+            --output "$work/linux/layer_$name.png" >/dev/null 2>&1; then
+        fail "layer $name: a build failed to render it"
+    elif python3 "$here/png_pixels.py" "$drive/out/layer_$name.png" "$work/linux/layer_$name.png"; then
+        pass "layer $name: pixels identical to the Linux build"
+    else
+        fail "layer $name: pixels differ from the Linux build"
     fi
 done
 

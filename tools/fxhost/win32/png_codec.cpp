@@ -4,6 +4,10 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
+
+#include "picture_scaler.h"
 
 namespace png_codec {
 namespace {
@@ -55,18 +59,23 @@ struct Format {
 };
 
 // Turns the inflated scanlines into pixels, row by row as they arrive: the current and the previous
-// row of the pass are all it keeps.
+// row of the pass are all it keeps, and the row of pixels it hands to the sink (an interlaced picture
+// is filled in whole, pass by pass, and handed over by Finish).
 class RowDecoder {
 public:
-    RowDecoder(const Format& format, HostImage* image) : f_(format), image_(image)
+    RowDecoder(const Format& format, RowSink* sink) : f_(format), sink_(sink)
     {
         bitsPerPixel_ = static_cast<size_t>(f_.channels * f_.depth);
         pixelBytes_ = bitsPerPixel_ >= 8 ? bitsPerPixel_ / 8 : 1;
         // A plain picture is one pass over every pixel of every row, after which all is done.
         pass_ = f_.interlaced ? -1 : 6;
         if (f_.interlaced) {
+            held_.width = static_cast<int32_t>(f_.width);
+            held_.height = static_cast<int32_t>(f_.height);
+            held_.pixels.assign(static_cast<size_t>(f_.width) * f_.height, ArgbPixel(0, 0, 0, 0));
             NextPass();
         } else {
+            pixels_.resize(f_.width);
             passWidth_ = f_.width;
             passHeight_ = f_.height;
             StartPass();
@@ -74,6 +83,12 @@ public:
     }
 
     bool Done() const { return pass_ >= 7; }
+    // Hands an interlaced picture, once done, to the sink.
+    void Finish()
+    {
+        if (f_.interlaced)
+            sink_->Whole(std::move(held_));
+    }
     // Where the next inflated bytes go and how many the current row still needs.
     uint8_t* Next() { return line_.data() + filled_; }
     size_t Wanted() const { return line_.size() - filled_; }
@@ -219,13 +234,18 @@ private:
 
     void Place()
     {
-        ArgbPixel* out = image_->pixels.data() + static_cast<size_t>(y0_ + row_ * dy_) * f_.width;
+        ArgbPixel* out = f_.interlaced ? held_.pixels.data() + static_cast<size_t>(y0_ + row_ * dy_) * f_.width
+                                       : pixels_.data();
         for (uint32_t i = 0; i < passWidth_; ++i)
             out[x0_ + i * dx_] = Pixel(i);
+        if (!f_.interlaced)
+            sink_->Row(out);
     }
 
     const Format& f_;
-    HostImage* image_;
+    RowSink* sink_;
+    std::vector<ArgbPixel> pixels_;  // the row handed over, without interlacing
+    HostImage held_;                 // the whole picture, interlaced
     size_t bitsPerPixel_ = 0;
     size_t pixelBytes_ = 1;
     int pass_ = 0;
@@ -267,12 +287,117 @@ bool ReadHeader(const uint8_t* data, uint32_t length, uint64_t fileBytes, Format
     return reason->empty();
 }
 
+// The whole picture at its own size.
+class WholePicture final : public RowSink {
+public:
+    WholePicture(HostImage* image, bool* reduced) : image_(image), reduced_(reduced) {}
+
+    bool Start(const Header& header, std::string*) override
+    {
+        *reduced_ = header.reduced;
+        image_->width = static_cast<int32_t>(header.width);
+        image_->height = static_cast<int32_t>(header.height);
+        if (!header.interlaced)
+            image_->pixels.reserve(static_cast<size_t>(header.width) * header.height);
+        return true;
+    }
+    void Row(const ArgbPixel* row) override
+    {
+        image_->pixels.insert(image_->pixels.end(), row, row + image_->width);
+    }
+    void Whole(HostImage&& picture) override { *image_ = std::move(picture); }
+
+private:
+    HostImage* image_;
+    bool* reduced_;
+};
+
+// The picture as a shape takes it: scaled as its rows come when it must be, else whole.
+class ShapedPicture final : public RowSink {
+public:
+    ShapedPicture(const PngShape& shape, HostImage* image, bool* reduced)
+        : shape_(shape), image_(image), reduced_(reduced), whole_(image, reduced)
+    {
+    }
+
+    bool Start(const Header& header, std::string* reason) override
+    {
+        *reason = PictureScaleProblem(header.width, header.height, header.interlaced, shape_);
+        if (!reason->empty())
+            return false;
+        *reduced_ = header.reduced;
+        if (shape_.sizeOnly) {
+            image_->width = static_cast<int32_t>(header.width);
+            image_->height = static_cast<int32_t>(header.height);
+            return false;  // the size is all that is wanted
+        }
+        if (!ScaledToShape(header.width, header.height, shape_))
+            return whole_.Start(header, reason);
+        scaler_.emplace(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), shape_.width,
+                        shape_.height, image_);
+        return true;
+    }
+    void Row(const ArgbPixel* row) override
+    {
+        if (scaler_)
+            scaler_->Add(row);
+        else
+            whole_.Row(row);
+    }
+    void Whole(HostImage&& picture) override
+    {
+        if (scaler_)
+            RowSink::Whole(std::move(picture));
+        else
+            whole_.Whole(std::move(picture));
+    }
+
+private:
+    const PngShape& shape_;
+    HostImage* image_;
+    bool* reduced_;
+    WholePicture whole_;
+    std::optional<RowScaler> scaler_;
+};
+
+// The width the header declares (bytes 16 to 19 after the signature and the header chunk's start),
+// so a picture too wide is refused before it is decoded; 0 when the file is too short to tell.
+uint32_t DeclaredWidth(const uint8_t* data, size_t size) { return size < 24 ? 0 : GetBe(data + 16); }
+
 }  // namespace
+
+void RowSink::Whole(HostImage&& picture)
+{
+    for (int32_t y = 0; y < picture.height; ++y)
+        Row(&picture.At(0, y));
+}
 
 bool Decode(const uint8_t* data, size_t size, HostImage* image, std::string* reason, bool* reduced)
 {
     *image = HostImage();
     *reduced = false;
+    WholePicture whole(image, reduced);
+    if (Decode(data, size, &whole, reason))
+        return true;
+    *image = HostImage();
+    return false;
+}
+
+bool Decode(const uint8_t* data, size_t size, const PngShape& shape, HostImage* image, std::string* reason,
+            bool* reduced)
+{
+    *image = HostImage();
+    *reduced = false;
+    *reason = PictureWidthProblem(DeclaredWidth(data, size), shape);
+    ShapedPicture shaped(shape, image, reduced);
+    if (reason->empty() && Decode(data, size, &shaped, reason))
+        return true;
+    *image = HostImage();
+    return false;
+}
+
+bool Decode(const uint8_t* data, size_t size, RowSink* sink, std::string* reason)
+{
     static constexpr uint8_t kSignature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
     if (size < 8 || std::memcmp(data, kSignature, 8) != 0)
         return Fail("not a PNG file", reason);
@@ -283,8 +408,6 @@ bool Decode(const uint8_t* data, size_t size, HostImage* image, std::string* rea
     const auto finish = [&](bool ok) {
         if (inflating)
             inflateEnd(&z);
-        if (!ok)
-            *image = HostImage();
         return ok;
     };
     bool streamEnded = false;
@@ -310,7 +433,6 @@ bool Decode(const uint8_t* data, size_t size, HostImage* image, std::string* rea
         if (isHeader) {
             if (!ReadHeader(body, length, size, &f, reason))
                 return finish(false);
-            *reduced = f.depth == 16;
         } else if (std::memcmp(type, "PLTE", 4) == 0) {
             // A palette is only needed by palette pictures; elsewhere a damaged one is skipped.
             const bool fits = length % 3 == 0 && length > 0 && length <= 768 && rows == nullptr;
@@ -330,13 +452,13 @@ bool Decode(const uint8_t* data, size_t size, HostImage* image, std::string* rea
             if (rows == nullptr) {
                 if (f.colour == 3 && f.palette.empty())
                     return finish(Fail("the palette is missing", reason));
+                reason->clear();
+                if (!sink->Start(Header{f.width, f.height, f.interlaced, f.depth == 16}, reason))
+                    return finish(reason->empty());
                 if (inflateInit(&z) != Z_OK)
                     return finish(Fail("out of memory", reason));
                 inflating = true;
-                image->width = static_cast<int32_t>(f.width);
-                image->height = static_cast<int32_t>(f.height);
-                image->pixels.assign(static_cast<size_t>(f.width) * f.height, ArgbPixel(0, 0, 0, 0));
-                rows = std::make_unique<RowDecoder>(f, image);
+                rows = std::make_unique<RowDecoder>(f, sink);
             }
             z.next_in = const_cast<Bytef*>(body);
             z.avail_in = length;
@@ -359,6 +481,7 @@ bool Decode(const uint8_t* data, size_t size, HostImage* image, std::string* rea
     }
     if (rows == nullptr || !rows->Done())
         return finish(Fail("not enough image data", reason));
+    rows->Finish();
     return finish(true);
 }
 

@@ -1,44 +1,18 @@
-// PNG files for the Windows host: the file read whole, decoded and encoded by png_codec over zlib.
+// PNG files for the Windows host: the file read whole, decoded (scaled as it is decoded) and encoded by
+// png_codec over zlib.
 #include "png_io.h"
 
 #include <fstream>
 
-#include "picture_scaler.h"
 #include "win32/png_codec.h"
 #include "win32/win32_files.h"
 #include "win32/win32_system.h"
-
-namespace {
-
-// The width the header declares (bytes 16 to 19 after the signature and the header chunk's start),
-// so a picture too wide is refused before it is decoded; 0 when the file is too short to tell.
-uint32_t DeclaredWidth(const uint8_t* data, size_t size)
-{
-    if (size < 24)
-        return 0;
-    return (uint32_t{data[16]} << 24) | (uint32_t{data[17]} << 16) | (uint32_t{data[18]} << 8) | data[19];
-}
-
-bool Decode(const uint8_t* data, size_t size, HostImage* image, std::string* reason, bool* reduced,
-            const PngShape& shape)
-{
-    *reason = PictureWidthProblem(DeclaredWidth(data, size), shape);
-    if (!reason->empty() || !png_codec::Decode(data, size, image, reason, reduced))
-        return false;
-    if (shape.sizeOnly)
-        image->pixels.clear();
-    else if (shape.width > 0 && shape.height > 0 && (shape.width != image->width || shape.height != image->height))
-        *image = ScaleImage(*image, shape.width, shape.height);
-    return true;
-}
-
-}  // namespace
 
 bool ReadPngMemory(const uint8_t* data, size_t size, HostImage* image, std::string* error, std::string* note,
                    const PngShape& shape)
 {
     bool reduced = false;
-    if (!Decode(data, size, image, error, &reduced, shape))
+    if (!png_codec::Decode(data, size, shape, image, error, &reduced))
         return false;
     if (reduced && note != nullptr)
         *note = DepthReducedNote("the picture");
@@ -66,7 +40,7 @@ bool ReadPng(const std::string& path, HostImage* image, std::string* error, std:
     }
     bool reduced = false;
     std::string reason;
-    if (!Decode(bytes.data(), bytes.size(), image, &reason, &reduced, shape)) {
+    if (!png_codec::Decode(bytes.data(), bytes.size(), shape, image, &reason, &reduced)) {
         *error = "cannot read " + path + ": " + reason;
         return false;
     }
