@@ -147,6 +147,11 @@ inline std::vector<PngRefusedCase> PngRefusedCases()
                          Chunk("tEXt", "abc", 0x7FFFFFFF).substr(0, 11),
                      "the file is truncated"});
     cases.push_back({"too few rows", File(Header{1, 2, 8, 6}, row), ""});
+    // The header's type in lower case: an ancillary chunk, damaged (its checksum no longer fits), and
+    // no header at all.
+    std::string headless = File(Header{1, 1, 8, 6}, row);
+    headless[12] = 'i';
+    cases.push_back({"no header, a damaged ancillary chunk first", headless, ""});
     cases.push_back({"not a PNG", "GIF89a and then some", ""});
     return cases;
 }

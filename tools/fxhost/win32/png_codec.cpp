@@ -425,7 +425,9 @@ bool Decode(const uint8_t* data, size_t size, RowSink* sink, std::string* reason
         if (ChunkCrc(type, length + 4u) != GetBe(body + length)) {
             if (critical)
                 return finish(Fail("a chunk is damaged (bad checksum)", reason));
-            continue;  // a damaged ancillary chunk is skipped
+            if (first)
+                return finish(Fail("the header is missing or repeated", reason));
+            continue;  // a damaged ancillary chunk after the header is skipped
         }
         const bool isHeader = std::memcmp(type, "IHDR", 4) == 0;
         if (first != isHeader)
