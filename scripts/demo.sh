@@ -5,7 +5,7 @@
 #                                    render of the defaults and a full-size sweep beside it
 #   scripts/demo.sh [BUILD] --docs   the gallery into docs/images and its README section into
 #                                    docs/README-snippet.md
-# Each gallery entry's commands run as written, with fxhost on PATH, in one scratch folder, in order;
+# Each gallery entry's commands run exactly as shown, with fxhost on PATH, in one scratch folder, in order;
 # the picture it names is then copied out. Only fxhost is needed.
 set -euo pipefail
 build=$(realpath "${1:-build}")
