@@ -60,6 +60,19 @@ protected:
         return path;
     }
 
+    // A 96 x 64 input of one colour, for a layer to be scaled onto.
+    std::string SmallInput()
+    {
+        HostImage small;
+        small.width = 96;
+        small.height = 64;
+        small.pixels.assign(96 * 64, ArgbPixel(255, 200, 180, 160));
+        const std::string in = Path("small.png");
+        std::string error;
+        EXPECT_TRUE(WritePng(in, small, &error)) << error;
+        return in;
+    }
+
     // Runs fxhost with the settings in the folder; standard error kept, resources measured.
     Measured Start(const std::vector<std::string>& args)
     {
@@ -201,13 +214,8 @@ TEST_F(FxhostPngTest, AnInputWiderThanTheEffectRendersIsRefusedFromItsHeader)
 TEST_F(FxhostPngTest, ALayerCostsItsSizeScaledToTheInputNotItsOwn)
 {
     // An 8192 x 8192 gel (256 MiB decoded) on a 96 x 64 frame: read row by row into the frame's size.
-    HostImage small;
-    small.width = 96;
-    small.height = 64;
-    small.pixels.assign(96 * 64, ArgbPixel(255, 200, 180, 160));
-    const std::string in = Path("small.png");
+    const std::string in = SmallInput();
     std::string error;
-    ASSERT_TRUE(WritePng(in, small, &error)) << error;
     const std::string gel = WriteBytes("gel.png", StripedPaletteFile(8192, 8192));
     const Measured r = Start({"render", "--input", in, "--output", Path("out.png"), "--layer",
                               "Gel/Matte Layer=" + gel, "--set", "Gel/Matte=Gel", "--quality", "low"});
@@ -225,13 +233,8 @@ TEST_F(FxhostPngTest, ALayerCostsItsSizeScaledToTheInputNotItsOwn)
 // refused from its header, however small its file, and nothing is written.
 TEST_F(FxhostPngTest, AnInterlacedLayerTooLargeToHoldWholeIsRefusedFromItsHeader)
 {
-    HostImage small;
-    small.width = 96;
-    small.height = 64;
-    small.pixels.assign(96 * 64, ArgbPixel(255, 200, 180, 160));
-    const std::string in = Path("small.png");
+    const std::string in = SmallInput();
     std::string error;
-    ASSERT_TRUE(WritePng(in, small, &error)) << error;
     // 8200 x 8200 at 4 bytes a pixel is 256.5 MiB; its 1-bit rows fit the size of a file of 16 KB
     // that does not compress (the first rows' bytes, none of them read).
     png_bytes::Header h;
